@@ -1,0 +1,4 @@
+#include "platform/host/host_main.h"
+#include "shell/edition.h"
+
+int main(int argc, char** argv) { return tpx::hostMain(tpx::TPX32_EDITION, argc, argv); }

@@ -1,0 +1,42 @@
+// The mouse driver's state (INT 33h), reporting on IRQ 12.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/handler.h"
+
+namespace tpx {
+
+struct MouseDriver {
+    bool present = false;
+    int hideCounter = -1;  // shown when 0
+    int x = 320, y = 100;  // pixels; text cell = pixel / 8
+    std::uint16_t buttons = 0;  // bit 0 left, bit 1 right
+    std::uint16_t pressCount[2]{}, releaseCount[2]{};
+    int pressX[2]{}, pressY[2]{}, releaseX[2]{}, releaseY[2]{};
+    std::uint16_t screenMask = 0x77FF, cursorMask = 0x7700;
+    std::uint16_t eventMask = 0;
+    Handler eventRoutine;
+
+    bool shown() const { return present && hideCounter >= 0; }
+    void reset() {
+        hideCounter = -1;
+        x = 320;
+        y = 100;
+        buttons = 0;
+        for (int b = 0; b < 2; ++b) pressCount[b] = releaseCount[b] = 0;
+        screenMask = 0x77FF;
+        cursorMask = 0x7700;
+        eventMask = 0;
+        eventRoutine = Handler{};
+    }
+};
+
+// One report of the terminal's mouse: the pointer's cell and which buttons
+// are down after it.
+struct MouseReport {
+    int col = 0, row = 0;
+    std::uint16_t buttons = 0;
+};
+
+}  // namespace tpx

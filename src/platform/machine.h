@@ -1,0 +1,180 @@
+// The emulated PC. The program reaches every BIOS, DOS, mouse and hardware
+// service through this one object; the backend (host or simulation) supplies
+// time, input and output.
+//
+// Interrupts: every source stamps its events on one timeline, and one
+// dispatcher runs the handlers strictly in timestamp order under the
+// machine's interrupt lock. Every foreground access first dispatches what is
+// owed up to that instant.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "platform/bios/mouse.h"
+#include "platform/handler.h"
+#include "platform/hardware/keyboard.h"
+#include "platform/hardware/pic.h"
+#include "platform/hardware/pit.h"
+#include "platform/hardware/printer.h"
+#include "platform/hardware/rtc.h"
+#include "platform/hardware/serial.h"
+#include "platform/hardware/video.h"
+#include "platform/profile.h"
+#include "platform/regs.h"
+#include "platform/timeline.h"
+
+namespace tpx {
+
+class Machine;
+class DosServices;
+
+// Ends the program: DOS function 4Ch unwinds to the top of the run.
+struct ProgramExit {
+    int code;
+};
+
+// File operations a simulated machine can make fail.
+enum class FileOp { Open, Create, Read, Write, Seek, Close, Delete, FreeSpace, ChangeDir };
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual Nanos now() = 0;
+    // Local calendar time when the machine starts, in nanoseconds since
+    // 1970-01-01 00:00 local time.
+    virtual __int128 initialClockNanos() = 0;
+    // The foreground has nothing to do: wait for the dispatcher or input.
+    virtual void idle(Machine& m) = 0;
+    // Called on every foreground access before the dispatcher catches up.
+    virtual void foregroundAccess(Machine&) {}
+    // The dispatcher ran something (wakes a waiting foreground).
+    virtual void activity() {}
+    // New input was posted (wakes the dispatcher).
+    virtual void inputPosted() {}
+    virtual void speaker(Nanos t, bool on, std::uint32_t hz) = 0;
+    // DOS print string: text on the normal (non full-screen) console.
+    virtual void consoleWrite(const std::uint8_t* data, std::size_t n) = 0;
+    virtual std::uint8_t printerStatus() = 0;
+    virtual std::uint8_t printerSend(std::uint8_t ch) = 0;
+    // An errno to make the next such file operation fail with (simulation).
+    virtual int injectedFault(FileOp) { return 0; }
+};
+
+class Machine {
+public:
+    Machine(Backend& backend, MachineProfile profile);
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // ---- the program's side ------------------------------------------------
+    void interrupt(std::uint8_t n, Regs& r);
+    Handler getVector(std::uint8_t n);
+    // For handlers that already run under the interrupt lock.
+    Handler getVectorUnlocked(std::uint8_t n) const { return vectors_[n]; }
+    void setVector(std::uint8_t n, Handler h);
+    std::uint8_t in(std::uint16_t port);
+    void out(std::uint16_t port, std::uint8_t value);
+    // The processor's interrupt flag: a guard on the interrupt lock, so a copy
+    // made under it is never torn. Nests.
+    void disableInterrupts();
+    void enableInterrupts();
+    // Halt until an interrupt: returns once the dispatcher has run something.
+    void idle();
+    // Memory outside the program: the BIOS data area (0040h), the print
+    // screen status byte (0050:0000), video memory (B000h-BFFFh), and the
+    // environment block and command tail of the program segment prefix.
+    std::uint8_t peek(std::uint16_t segment, std::uint16_t offset);
+    void poke(std::uint16_t segment, std::uint16_t offset, std::uint8_t v);
+    const std::string& environmentBlock() const { return environment_; }
+    const std::string& commandTail() const { return profile.commandTail; }
+    // Processor probes of the start-up check.
+    bool pushStoresDecrementedSp() const { return profile.cpuClass == 0; }
+    bool canSetFlagBit14() const { return profile.cpuClass >= 3; }
+    bool canToggleAlignmentCheck() const { return profile.cpuClass >= 4; }
+    Nanos now() { return backend.now(); }
+
+    // ---- the backend's side ------------------------------------------------
+    void postKey(Nanos t, std::uint8_t scancode, std::uint16_t biosCode);
+    // A make code followed by its break code, both at t.
+    void postKeystroke(Nanos t, std::uint16_t biosCode, std::uint8_t scancode);
+    void postMouse(Nanos t, MouseReport report);
+    void postSerial(Nanos t, std::uint8_t modemStatus);
+    // Runs every event stamped at or before t, in order. Caller holds lock.
+    void dispatchUntil(Nanos t);
+    // Instant of the next event the dispatcher owes (NEVER if none).
+    Nanos nextEventTime();
+    std::recursive_mutex& interruptLock() { return lock_; }
+    std::uint64_t activityCount() const { return activity_.load(std::memory_order_acquire); }
+    Nanos startTime() const { return start_; }
+    // The BIOS tick count (0040:006C).
+    std::uint32_t biosTicks() const;
+
+    // ---- devices ------------------------------------------------------------
+    Backend& backend;
+    MachineProfile profile;
+    VideoDevice video;
+    KeyboardController keyboard;
+    KeyBuffer keyBuffer;
+    MouseDriver mouse;
+    RealTimeClock rtc;
+    InterruptControllers pic;
+    SystemTimer timer;
+    SerialLine serial;
+    std::array<std::uint8_t, 0x100> bda{};
+    std::uint8_t printScreenStatus = 0;
+    DosServices& dos() { return *dos_; }
+
+    // The lock that foreground calls take; dispatches owed events first.
+    class Access {
+    public:
+        explicit Access(Machine& m);
+        ~Access();
+        Access(const Access&) = delete;
+        Access& operator=(const Access&) = delete;
+
+    private:
+        Machine& m_;
+    };
+
+    // Called by the BIOS handlers: raise a hardware interrupt line now.
+    void raiseIrq(int irq);
+    bool inDispatch() const { return dispatchDepth_ > 0; }
+
+private:
+    struct InputEvent {
+        Nanos t;
+        enum Kind { Key, Mouse, Serial } kind;
+        std::uint8_t scancode;
+        std::uint16_t code;
+        MouseReport mouse;
+    };
+    void deliver(int irq);
+    void deliverInput(const InputEvent& e);
+    void installBios();
+    void installDos();
+    void rtcReprogrammed();
+    friend struct BiosServices;
+
+    std::recursive_mutex lock_;
+    std::mutex inputLock_;
+    std::deque<InputEvent> input_;
+    std::atomic<std::uint64_t> activity_{0};
+    std::array<Handler, 256> vectors_{};
+    int dispatchDepth_ = 0;
+    int cliDepth_ = 0;
+    Nanos start_ = 0;
+    Nanos rtcCursor_ = 0;  // ticks up to this instant have been dispatched
+    InputEvent latchedMouse_{};
+    bool mouseLatched_ = false;
+    std::string environment_;
+    DosServices* dos_ = nullptr;
+};
+
+}  // namespace tpx

@@ -1,0 +1,173 @@
+#include "platform/sim/sim_backend.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace tpx {
+
+SimBackend::SimBackend() { setStartClock(2000, 1, 1, 0, 0, 0); }
+
+void SimBackend::setStartClock(int year, int month, int day, int hour, int minute, int second, Nanos fraction) {
+    startClock_ = static_cast<__int128>(daysFromCivil(year, month, day)) * 86400 * NANOS_PER_SECOND +
+                  static_cast<__int128>(hour * 3600 + minute * 60 + second) * NANOS_PER_SECOND + fraction;
+}
+
+void SimBackend::at(Nanos t, std::function<void()> fn) {
+    callbacks_.emplace(t, std::move(fn));
+    noteScriptTime(t);
+}
+
+void SimBackend::runDue() {
+    if (inCallback_) return;
+    while (!callbacks_.empty() && callbacks_.begin()->first <= now_) {
+        auto fn = std::move(callbacks_.begin()->second);
+        callbacks_.erase(callbacks_.begin());
+        inCallback_ = true;
+        try {
+            fn();
+        } catch (...) {
+            inCallback_ = false;
+            throw;
+        }
+        inCallback_ = false;
+    }
+}
+
+void SimBackend::foregroundAccess(Machine&) {
+    now_ += accessCost;
+    if (now_ > limit) throw SimulationEnd{};
+    runDue();
+}
+
+void SimBackend::idle(Machine& m) {
+    if (now_ > lastScript_ + settle || now_ > limit) throw SimulationEnd{};
+    Nanos next;
+    {
+        std::lock_guard<std::recursive_mutex> g(m.interruptLock());
+        next = m.nextEventTime();
+        if (!callbacks_.empty() && callbacks_.begin()->first < next) next = callbacks_.begin()->first;
+        if (next > now_) now_ = next;
+        m.dispatchUntil(now_);
+    }
+    runDue();
+}
+
+void SimBackend::speaker(Nanos t, bool on, std::uint32_t hz) {
+    if (toneOn_) tones.push_back(Tone{toneHz_, toneStart_, t - toneStart_});
+    toneOn_ = on;
+    toneHz_ = hz;
+    toneStart_ = t;
+}
+
+void SimBackend::consoleWrite(const std::uint8_t* data, std::size_t n) {
+    console.append(reinterpret_cast<const char*>(data), n);
+}
+
+std::uint8_t SimBackend::printerSend(std::uint8_t ch) {
+    if ((printerStatusByte & (PRINTER_IO_ERROR | PRINTER_OUT_OF_PAPER | PRINTER_TIMEOUT)) == 0 &&
+        (printerStatusByte & PRINTER_SELECTED))
+        printed.push_back(static_cast<char>(ch));
+    return printerStatusByte;
+}
+
+int SimBackend::injectedFault(FileOp op) {
+    auto it = faults_.find(op);
+    if (it == faults_.end()) return 0;
+    int err = it->second.err;
+    if (it->second.count > 0 && --it->second.count == 0) faults_.erase(it);
+    return err;
+}
+
+// ---- Simulation ------------------------------------------------------------------
+
+static std::string makeTempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tpxsim.XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data())) throw std::runtime_error("cannot create a temporary directory");
+    return std::string(buf.data());
+}
+
+Simulation::Simulation(MachineProfile profile) {
+    dataDir = profile.dataDirectory.empty() ? makeTempDir() : profile.dataDirectory;
+    profile.dataDirectory = dataDir;
+    machine = std::make_unique<Machine>(backend, std::move(profile));
+}
+
+Simulation::~Simulation() {
+    machine.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir, ec);
+}
+
+void Simulation::key(double t, std::uint16_t code, std::uint8_t scancode) {
+    if (scancode == 0) scancode = static_cast<std::uint8_t>(code >> 8);
+    Nanos when = seconds(t);
+    backend.noteScriptTime(when);
+    machine->postKeystroke(when, code, scancode);
+}
+
+void Simulation::keys(double t, std::initializer_list<std::uint16_t> codes, double gap) {
+    for (std::uint16_t c : codes) {
+        key(t, c);
+        t += gap;
+    }
+}
+
+void Simulation::mouse(double t, int col, int row, bool left, bool right) {
+    Nanos when = seconds(t);
+    backend.noteScriptTime(when);
+    MouseReport r;
+    r.col = col;
+    r.row = row;
+    r.buttons = static_cast<std::uint16_t>((left ? 1 : 0) | (right ? 2 : 0));
+    machine->postMouse(when, r);
+}
+
+void Simulation::click(double t, int col, int row, double hold) {
+    mouse(t, col, row, true);
+    mouse(t + hold, col, row, false);
+}
+
+void Simulation::at(double t, std::function<void()> fn) { backend.at(seconds(t), std::move(fn)); }
+
+void Simulation::until(double t) { backend.noteScriptTime(seconds(t)); }
+
+std::uint8_t Simulation::charAt(int row, int col) const {
+    return static_cast<std::uint8_t>(machine->video.visibleCell(row, col) & 0xFF);
+}
+
+std::uint8_t Simulation::attrAt(int row, int col) const {
+    return static_cast<std::uint8_t>(machine->video.visibleCell(row, col) >> 8);
+}
+
+std::string Simulation::text(int row, int col, int len) const {
+    std::string s;
+    for (int i = 0; i < len; ++i) s.push_back(static_cast<char>(charAt(row, col + i)));
+    return s;
+}
+
+std::string Simulation::file(const std::string& name) const {
+    std::ifstream in(dataDir + "/" + name, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool Simulation::fileExists(const std::string& name) const {
+    struct stat st;
+    return ::stat((dataDir + "/" + name).c_str(), &st) == 0;
+}
+
+void Simulation::writeFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(dataDir + "/" + name, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+}  // namespace tpx

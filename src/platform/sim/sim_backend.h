@@ -1,0 +1,105 @@
+// The simulation backend: virtual time in one thread, scripted input, and
+// recorded output. A run stops itself when its script is exhausted, so a test
+// never hangs.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace tpx {
+
+// Thrown when the script is exhausted or the virtual time limit is reached.
+struct SimulationEnd {};
+
+struct Tone {
+    std::uint32_t hz;
+    Nanos start, length;
+};
+
+class SimBackend : public Backend {
+public:
+    SimBackend();
+    Nanos now() override { return now_; }
+    __int128 initialClockNanos() override { return startClock_; }
+    void idle(Machine& m) override;
+    void foregroundAccess(Machine& m) override;
+    void speaker(Nanos t, bool on, std::uint32_t hz) override;
+    void consoleWrite(const std::uint8_t* data, std::size_t n) override;
+    std::uint8_t printerStatus() override { return printerStatusByte; }
+    std::uint8_t printerSend(std::uint8_t ch) override;
+    int injectedFault(FileOp op) override;
+
+    // Script.
+    void at(Nanos t, std::function<void()> fn);
+    void setStartClock(int year, int month, int day, int hour, int minute, int second, Nanos fraction = 0);
+    void noteScriptTime(Nanos t) {
+        if (t > lastScript_) lastScript_ = t;
+    }
+    // How long the program may idle after the last scripted event.
+    Nanos settle = NANOS_PER_SECOND / 2;
+    // Virtual time a foreground machine access costs.
+    Nanos accessCost = 2'000;  // 2 us
+    // Hard limit on virtual time.
+    Nanos limit = 3600 * NANOS_PER_SECOND;
+    // Fault injection: the next `count` operations of this kind fail with err.
+    void injectFault(FileOp op, int err, int count = 1) { faults_[op] = {err, count}; }
+    void clearFault(FileOp op) { faults_.erase(op); }
+
+    std::vector<Tone> tones;
+    std::string console;
+    std::string printed;
+    std::uint8_t printerStatusByte = PRINTER_NOT_BUSY | PRINTER_SELECTED;
+
+private:
+    void runDue();
+    Nanos now_ = 0;
+    __int128 startClock_ = 0;
+    Nanos lastScript_ = 0;
+    std::multimap<Nanos, std::function<void()>> callbacks_;
+    bool toneOn_ = false;
+    std::uint32_t toneHz_ = 0;
+    Nanos toneStart_ = 0;
+    struct Fault {
+        int err, count;
+    };
+    std::map<FileOp, Fault> faults_;
+    bool inCallback_ = false;
+};
+
+// A simulated PC ready for the program: backend, machine and a temporary data
+// directory, plus the script helpers tests use.
+class Simulation {
+public:
+    explicit Simulation(MachineProfile profile = {});
+    ~Simulation();
+    SimBackend backend;
+    std::unique_ptr<Machine> machine;
+    std::string dataDir;
+
+    static Nanos seconds(double s) { return static_cast<Nanos>(s * 1e9); }
+    // A keystroke (make and break) at virtual time t; scan code from the key code.
+    void key(double t, std::uint16_t code, std::uint8_t scancode = 0);
+    void keys(double t, std::initializer_list<std::uint16_t> codes, double gap = 0.05);
+    void mouse(double t, int col, int row, bool left, bool right = false);
+    void click(double t, int col, int row, double hold = 0.05);
+    void at(double t, std::function<void()> fn);
+    // Keep the program running until t even without input.
+    void until(double t);
+
+    // Screen reading helpers.
+    std::uint8_t charAt(int row, int col) const;
+    std::uint8_t attrAt(int row, int col) const;
+    // Code page 437 bytes of a row slice.
+    std::string text(int row, int col, int len) const;
+    std::string file(const std::string& name) const;
+    bool fileExists(const std::string& name) const;
+    void writeFile(const std::string& name, const std::string& bytes) const;
+};
+
+}  // namespace tpx

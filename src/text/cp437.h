@@ -1,0 +1,127 @@
+// Code page 437 texts, written readably as UTF-8 in the source and turned into
+// the bytes the screen and the files hold at compile time.
+//
+//   "Temporix ◄► 16"_cp   -> 54h 65h ... 11h 10h 20h 31h 36h 00h
+//   "N`1Fo   "_cp         -> 4Eh FFh 1Fh 6Fh ...   (` + two hex digits is an
+//                            AttrText attribute escape: FFh, attribute)
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace tpx {
+
+// Unicode code points of the 256 code page 437 glyphs (control codes as their
+// pictures, as the display shows them).
+inline constexpr char32_t CP437_TO_UNICODE[256] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640,
+    0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8, 0x2191, 0x2193,
+    0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC, 0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026,
+    0x0027, 0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F, 0x0030, 0x0031, 0x0032, 0x0033,
+    0x0034, 0x0035, 0x0036, 0x0037, 0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F, 0x0040,
+    0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047, 0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D,
+    0x004E, 0x004F, 0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057, 0x0058, 0x0059, 0x005A,
+    0x005B, 0x005C, 0x005D, 0x005E, 0x005F, 0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067,
+    0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F, 0x0070, 0x0071, 0x0072, 0x0073, 0x0074,
+    0x0075, 0x0076, 0x0077, 0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x2302, 0x00C7, 0x00FC,
+    0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4,
+    0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2,
+    0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF,
+    0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561,
+    0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C,
+    0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584,
+    0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398,
+    0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7,
+    0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+
+namespace cp437detail {
+
+template <std::size_t N>
+struct Utf8Literal {
+    char bytes[N]{};
+    consteval Utf8Literal(const char (&s)[N]) {
+        for (std::size_t i = 0; i < N; ++i) bytes[i] = s[i];
+    }
+};
+
+consteval int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    throw "bad hex digit in attribute escape";
+}
+
+consteval std::uint8_t fromUnicode(char32_t cp) {
+    if (cp >= 0x20 && cp < 0x7F) return static_cast<std::uint8_t>(cp);
+    for (int i = 1; i < 256; ++i)
+        if (CP437_TO_UNICODE[i] == cp) return static_cast<std::uint8_t>(i);
+    throw "character has no code page 437 glyph";
+}
+
+// Walks the literal; calls out(byte) for each code page 437 byte.
+template <std::size_t N, typename Out>
+consteval void convert(const Utf8Literal<N>& s, Out out) {
+    std::size_t i = 0;
+    const std::size_t n = N - 1;  // without the terminating zero
+    while (i < n) {
+        auto c = static_cast<unsigned char>(s.bytes[i]);
+        if (c == '`') {
+            if (i + 2 >= n) throw "attribute escape needs two hex digits";
+            out(0xFF);
+            out(static_cast<std::uint8_t>(hexValue(s.bytes[i + 1]) * 16 + hexValue(s.bytes[i + 2])));
+            i += 3;
+            continue;
+        }
+        char32_t cp = 0;
+        std::size_t len = 1;
+        if (c < 0x80) cp = c;
+        else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
+        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
+        else { cp = c & 0x07; len = 4; }
+        for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s.bytes[i + k]) & 0x3F);
+        i += len;
+        // A raw ASCII control byte stays itself (the glyph tables use them).
+        out(cp < 0x20 ? static_cast<std::uint8_t>(cp) : fromUnicode(cp));
+    }
+}
+
+template <std::size_t N>
+consteval std::size_t convertedLength(const Utf8Literal<N>& s) {
+    std::size_t count = 0;
+    convert(s, [&](std::uint8_t) { ++count; });
+    return count;
+}
+
+}  // namespace cp437detail
+
+// A NUL-terminated code page 437 string of fixed length.
+template <std::size_t Len>
+struct Cp437Text {
+    std::uint8_t bytes[Len + 1]{};
+    constexpr const std::uint8_t* data() const { return bytes; }
+    constexpr operator const std::uint8_t*() const { return bytes; }
+    static constexpr std::size_t size() { return Len; }
+    constexpr std::string_view view() const { return {reinterpret_cast<const char*>(bytes), Len}; }
+};
+
+template <cp437detail::Utf8Literal S>
+consteval auto operator""_cp() {
+    constexpr std::size_t len = cp437detail::convertedLength(S);
+    Cp437Text<len> t{};
+    std::size_t k = 0;
+    cp437detail::convert(S, [&](std::uint8_t b) { t.bytes[k++] = b; });
+    t.bytes[len] = 0;
+    return t;
+}
+
+// Length of a NUL-terminated byte string.
+constexpr std::size_t textLength(const std::uint8_t* s) {
+    std::size_t n = 0;
+    while (s[n]) ++n;
+    return n;
+}
+
+}  // namespace tpx

@@ -7,6 +7,7 @@
 #include "dates/calendar.h"
 #include "platform/machine.h"
 #include "shell/edition.h"
+#include "timing/rtc_access.h"
 #include "ui/ui_state.h"
 
 namespace tpx {
@@ -80,6 +81,7 @@ struct Program {
     const Edition& edition;
     SystemConfig config{};
     UiState ui;
+    ClockState clock;
 };
 
 // Runs the whole program on a machine; returns the exit code.

@@ -88,7 +88,7 @@ TEST(Dispatch, MasksAndEnableBitsGateTicksAndAStallOwesEveryTick) {
 
 TEST(Dispatch, RtcTicksAlignWithTheClockSecond) {
     Simulation sim;
-    sim.backend.setStartClock(2024, 5, 6, 10, 0, 0, 123'456'789);
+    sim.setClock(2024, 5, 6, 10, 0, 0, 123'456'789);
     Machine& m = *sim.machine;
     startRtc(m, 4);
     // Of 4,096 consecutive ticks exactly one falls on a whole second.

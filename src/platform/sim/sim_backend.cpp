@@ -137,6 +137,11 @@ void Simulation::click(double t, int col, int row, double hold) {
 
 void Simulation::at(double t, std::function<void()> fn) { backend.at(seconds(t), std::move(fn)); }
 
+void Simulation::setClock(int year, int month, int day, int hour, int minute, int second, Nanos fraction) {
+    backend.setStartClock(year, month, day, hour, minute, second, fraction);
+    machine->rtc.setClockNanos(backend.now(), backend.initialClockNanos());
+}
+
 void Simulation::until(double t) { backend.noteScriptTime(seconds(t)); }
 
 std::uint8_t Simulation::charAt(int row, int col) const {

@@ -89,6 +89,8 @@ public:
     void mouse(double t, int col, int row, bool left, bool right = false);
     void click(double t, int col, int row, double hold = 0.05);
     void at(double t, std::function<void()> fn);
+    // Sets the real-time clock's calendar time now.
+    void setClock(int year, int month, int day, int hour, int minute, int second, Nanos fraction = 0);
     // Keep the program running until t even without input.
     void until(double t);
 

@@ -199,8 +199,9 @@ void formatMoment(const LayoutState& state, ChronoCount count, MomentText& out) 
 
     formatTwoDigits(date.day, &out.date[0]);
     out.date[2] = ' ';
-    const char* month = date.month >= 1 && date.month <= 12 ? MONTH_ABBREVIATIONS[date.month - 1] : "???";
-    for (std::size_t i = 0; i < 3; ++i) out.date[3 + i] = month[i];
+    static constexpr std::uint8_t NO_MONTH[3] = {'?', '?', '?'};
+    const std::uint8_t* month = date.month >= 1 && date.month <= 12 ? MONTH_ABBREVIATIONS[date.month - 1] : NO_MONTH;
+    for (std::size_t i = 0; i < 3; ++i) out.date[3 + i] = static_cast<char>(month[i]);
     out.date[6] = ' ';
     formatTwoDigits(date.year / 100, &out.date[7]);
     formatTwoDigits(date.year, &out.date[9]);

@@ -4,7 +4,7 @@ namespace tpx {
 
 namespace {
 
-using U128 = unsigned __int128;
+__extension__ using U128 = unsigned __int128;
 
 struct SerialResult {
     std::uint64_t quotient;

@@ -6,7 +6,10 @@
 
 #include "dates/calendar.h"
 #include "platform/machine.h"
+#include "calibration/calibration_table.h"
 #include "shell/edition.h"
+#include "shell/shell_state.h"
+#include "timing/layouts.h"
 #include "timing/rtc_access.h"
 #include "ui/ui_state.h"
 
@@ -82,6 +85,9 @@ struct Program {
     SystemConfig config{};
     UiState ui;
     ClockState clock;
+    LayoutState layouts;
+    ShellState shell;
+    CalibrationTable calibration = CalibrationTable::defaults();
 };
 
 // Runs the whole program on a machine; returns the exit code.

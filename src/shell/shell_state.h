@@ -1,0 +1,50 @@
+// State of the program shell: start-up results, the main menu, the input
+// loop's counters and guard flags, and what shutdown puts back.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/handler.h"
+
+namespace tpx {
+
+struct ShellState {
+    // Data files: screen image, calibration, lap, split.
+    static constexpr int PATH_SIZE = 81;
+    char DataFilePaths[4][PATH_SIZE]{};
+    char ReportFileName[10]{};
+    char startDirectory[68]{};
+    std::uint16_t blackAndWhite = 0, pausePrinting = 0;
+    std::uint16_t keyboardInterceptAvailable = 0;
+    std::uint32_t firstRepeatDelay = 0, nextRepeatDelay = 0;
+    std::uint8_t exitCode = 0;
+    // The digit of "...INT Hook is IRQ n" for the High timer's serial stop.
+    std::uint8_t serialIrqDigit = '4';
+
+    // Saved machine state.
+    std::uint8_t startAttribute = 0x07;
+    std::uint16_t startCursorShape = 0x0607, fullCursorShape = 0x0007;
+    std::uint8_t savedMasterMask = 0, savedSlaveMask = 0, savedRtcA = 0, savedRtcB = 0;
+    Handler oldInt05, oldInt08, oldInt1B;
+    std::uint8_t palette[768]{};
+    std::uint8_t savedPaletteReg6 = 0;
+    bool hooked = false;
+
+    // Main menu.
+    std::uint16_t selectedItem = 0;
+    std::uint16_t clockLineOn = 0, timeBarsOn = 0, screenImageAllowed = 0xFFFF, imagePrintAllowed = 0xFFFF;
+
+    // Input loop.
+    std::uint32_t tickCounter = 0;  // 16 bits in TPX16
+    std::uint8_t refreshTicks = 0;
+    std::int8_t brightness = 0;
+    std::uint16_t helpOpen = 0, errorReportShown = 0, criticalErrorShown = 0, printerErrorShown = 0;
+    std::uint16_t printerIdle = 0xFFFF, runFinished = 0xFFFF, ps2QuestionShown = 0;
+    std::uint16_t helpTopic = 0;
+    bool fullCursor = false;
+    bool leftPointerShape = false;  // the right-panel shape is in use at start
+    bool pointerHidden = false;
+    std::uint16_t LifeActive = 0, LifeRedraw = 0;
+};
+
+}  // namespace tpx

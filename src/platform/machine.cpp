@@ -221,11 +221,12 @@ void Machine::setVector(std::uint8_t n, Handler h) {
     vectors_[n] = h;
 }
 
-void Machine::idle() {
+void Machine::idle(Nanos maxWait) {
     {
         Access a(*this);
     }
-    backend.idle(*this);
+    if (maxWait == NEVER) backend.idle(*this);
+    else backend.idleUntil(*this, backend.now() + maxWait);
 }
 
 std::uint32_t Machine::biosTicks() const {

@@ -51,6 +51,11 @@ public:
     virtual __int128 initialClockNanos() = 0;
     // The foreground has nothing to do: wait for the dispatcher or input.
     virtual void idle(Machine& m) = 0;
+    // The same, but return by `deadline` (a timeline instant) at the latest.
+    virtual void idleUntil(Machine& m, Nanos deadline) {
+        (void)deadline;
+        idle(m);
+    }
     // Called on every foreground access before the dispatcher catches up.
     virtual void foregroundAccess(Machine&) {}
     // The dispatcher ran something (wakes a waiting foreground).
@@ -85,8 +90,9 @@ public:
     // made under it is never torn. Nests.
     void disableInterrupts();
     void enableInterrupts();
-    // Halt until an interrupt: returns once the dispatcher has run something.
-    void idle();
+    // Halt until an interrupt: returns once the dispatcher has run something
+    // (or after maxWait, for loops that poll at a pace of their own).
+    void idle(Nanos maxWait = NEVER);
     // Memory outside the program: the BIOS data area (0040h), the print
     // screen status byte (0050:0000), video memory (B000h-BFFFh), and the
     // environment block and command tail of the program segment prefix.
@@ -130,6 +136,9 @@ public:
     std::array<std::uint8_t, 0x100> bda{};
     std::uint8_t printScreenStatus = 0;
     DosServices& dos() { return *dos_; }
+    // SIGTERM or SIGHUP on the host: the program ends through its shutdown
+    // at its next idle.
+    std::atomic<int> terminationSignal{0};
 
     // The lock that foreground calls take; dispatches owed events first.
     class Access {

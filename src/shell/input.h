@@ -18,6 +18,21 @@ void flushKeyboard(Program& p);
 void chime(Program& p);
 void playTone(Program& p, std::uint32_t hz, std::uint32_t ticks);
 // F9: the PS/2 keyboard question.
-void askPs2Question(Program& p);
+void askPs2Question(Program& p, bool atStartUp = false);
+
+// The clock line, the midnight date refresh, the chime and the Time screen's
+// bars, about once a second.
+void clockRefresh(Program& p);
+// F2 to F5 on the VGA palette.
+void brighten(Program& p);
+void dim(Program& p);
+void resetColours(Program& p);
+void blankScreen(Program& p);
+void writePaletteNow(Program& p);
+// F10.
+void toggleCursor(Program& p);
+// INT 08h and the mouse event routine.
+void tickRoutine(Program& p, Regs& r);
+void mouseEventRoutine(Program& p, Regs& r);
 
 }  // namespace tpx

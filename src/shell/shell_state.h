@@ -27,8 +27,11 @@ struct ShellState {
     std::uint8_t savedMasterMask = 0, savedSlaveMask = 0, savedRtcA = 0, savedRtcB = 0;
     Handler oldInt05, oldInt08, oldInt1B;
     std::uint8_t palette[768]{};
-    std::uint8_t savedPaletteReg6 = 0;
+    std::uint8_t savedPaletteReg6[3]{};
+    std::uint16_t printScreenRequested = 0;
     bool hooked = false;
+    // A line shutdown prints on the DOS console before the program ends.
+    const std::uint8_t* pendingMessage = nullptr;
 
     // Main menu.
     std::uint16_t selectedItem = 0;

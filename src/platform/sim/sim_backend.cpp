@@ -44,13 +44,14 @@ void SimBackend::foregroundAccess(Machine&) {
     runDue();
 }
 
-void SimBackend::idle(Machine& m) {
+void SimBackend::idleUntil(Machine& m, Nanos deadline) {
     if (now_ > lastScript_ + settle || now_ > limit) throw SimulationEnd{};
     Nanos next;
     {
         std::lock_guard<std::recursive_mutex> g(m.interruptLock());
         next = m.nextEventTime();
         if (!callbacks_.empty() && callbacks_.begin()->first < next) next = callbacks_.begin()->first;
+        if (deadline < next) next = deadline;
         if (next > now_) now_ = next;
         m.dispatchUntil(now_);
     }

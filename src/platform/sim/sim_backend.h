@@ -27,7 +27,8 @@ public:
     SimBackend();
     Nanos now() override { return now_; }
     __int128 initialClockNanos() override { return startClock_; }
-    void idle(Machine& m) override;
+    void idle(Machine& m) override { idleUntil(m, NEVER); }
+    void idleUntil(Machine& m, Nanos deadline) override;
     void foregroundAccess(Machine& m) override;
     void speaker(Nanos t, bool on, std::uint32_t hz) override;
     void consoleWrite(const std::uint8_t* data, std::size_t n) override;

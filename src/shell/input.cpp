@@ -1,0 +1,322 @@
+#include "shell/input.h"
+
+#include "dates/life.h"
+#include "help/help.h"
+#include "print/screen_image.h"
+#include "shell/main_menu.h"
+#include "shell/startup.h"
+#include "text/cp437.h"
+#include "timers/record_files.h"
+#include "ui/question.h"
+#include "ui/screen.h"
+
+namespace tpx {
+
+namespace {
+
+constexpr std::uint8_t SCAN_F1 = 0x3B, SCAN_F10 = 0x44;
+
+std::uint16_t mouseCall(Program& p, std::uint16_t fn, Regs& r) {
+    r.ax = fn;
+    p.m.interrupt(0x33, r);
+    return r.ax;
+}
+
+void writePalette(Program& p) {
+    ShellState& s = p.shell;
+    if (p.config.adapter != VGA) return;
+    p.m.disableInterrupts();
+    p.m.out(0x3C8, 0);
+    for (int i = 0; i < 768; ++i) {
+        int v = s.palette[i];
+        if (v != 0) {
+            v += s.brightness;
+            if (v < 0) v = 0;
+            if (v > 63) v = 63;
+        }
+        p.m.out(0x3C9, static_cast<std::uint8_t>(v));
+    }
+    p.m.enableInterrupts();
+}
+
+void openHelpFromKey(Program& p) {
+    ShellState& s = p.shell;
+    if (s.errorReportShown || s.helpOpen) return;
+    const std::uint16_t previous = s.selectedItem;
+    drawMenuItem(p, previous, false);
+    s.selectedItem = 9;
+    drawMenuItem(p, 9, true);
+    openHelp(p, s.helpTopic);
+    drawMenuItem(p, 9, false);
+    s.selectedItem = previous;
+    drawMenuItem(p, previous, true);
+    if (previous == 0 && !s.printerErrorShown && !s.ps2QuestionShown) redrawTimeScreen(p);
+}
+
+// Returns true when the key was a function key (and has been carried out).
+bool dispatchFunctionKey(Program& p, std::uint16_t key) {
+    ShellState& s = p.shell;
+    const std::uint8_t scan = static_cast<std::uint8_t>(key >> 8);
+    if (scan < SCAN_F1 || scan > SCAN_F10) return false;
+    switch (scan) {
+        case 0x3B: openHelpFromKey(p); break;
+        case 0x3C: brighten(p); break;
+        case 0x3D: dim(p); break;
+        case 0x3E: resetColours(p); break;
+        case 0x3F: blankScreen(p); break;
+        case 0x40:
+            hideMouse(p);
+            if (s.screenImageAllowed && !s.criticalErrorShown) appendScreenImage(p);
+            showMouse(p);
+            break;
+        case 0x41:
+            if (s.screenImageAllowed && s.imagePrintAllowed && s.printerIdle && !s.criticalErrorShown)
+                printScreenImageFile(p);
+            break;
+        case 0x42:
+            if (s.runFinished) {
+                if (s.selectedItem == 4) printRecordFile(p, 4);
+                else if (s.selectedItem == 5) printRecordFile(p, 5);
+            }
+            break;
+        case 0x43: askPs2Question(p); break;
+        case 0x44: toggleCursor(p); break;
+        default: break;
+    }
+    return true;
+}
+
+}  // namespace
+
+void brighten(Program& p) {
+    if (p.shell.brightness < 63) ++p.shell.brightness;
+    writePalette(p);
+}
+
+void dim(Program& p) {
+    if (p.shell.brightness > -63) --p.shell.brightness;
+    writePalette(p);
+}
+
+void resetColours(Program& p) {
+    p.shell.brightness = 0;
+    writePalette(p);
+}
+
+void blankScreen(Program& p) {
+    p.shell.brightness = -63;
+    writePalette(p);
+}
+
+void writePaletteNow(Program& p) { writePalette(p); }
+
+void toggleCursor(Program& p) {
+    ShellState& s = p.shell;
+    s.fullCursor = !s.fullCursor;
+    Regs r;
+    r.setAh(0x01);
+    r.cx = s.fullCursor ? s.fullCursorShape : 0x0407;
+    p.m.interrupt(0x10, r);
+}
+
+void flushKeyboard(Program& p) {
+    for (;;) {
+        Regs r;
+        r.setAh(0x01);
+        p.m.interrupt(0x16, r);
+        if (r.zero) return;
+        r = Regs{};
+        r.setAh(0x00);
+        p.m.interrupt(0x16, r);
+    }
+}
+
+void clockRefresh(Program& p) {
+    ShellState& s = p.shell;
+    // SIGTERM and SIGHUP end the program at its next idle.
+    if (p.m.terminationSignal.load(std::memory_order_relaxed)) shutdown(p, 0);
+    if (s.refreshTicks < 18) return;
+    if (readRtcTime(p) != RtcRead::Read) return;
+    s.refreshTicks = 0;
+    if (s.LifeActive) lifeSecond(p);
+    const std::uint8_t* t = p.clock.ClockText;
+    auto at = [&](int i) { return t[24 + i]; };
+    if (at(0) == '0' && at(1) == '0' && at(3) == '0' && at(4) == '0' && at(6) == '0' && at(7) == '0') {
+        readRtcDate(p);
+        completeDateRecord(p.clock.TodayDate);
+    }
+    if (!s.clockLineOn) return;
+    writeText(p, p.clock.ClockText, nullptr, 1, 46, 0x1F, 0x0F);
+    if (at(3) == '0' && at(4) == '0' && at(6) == '0' && at(7) == '0') chime(p);
+    if (s.timeBarsOn) updateTimeBars(p);
+}
+
+InputEvent waitEvent(Program& p, WaitMode mode) {
+    ShellState& s = p.shell;
+    for (;;) {
+        // Idle time for DOS: waits for the next interrupt, which also paces
+        // the polls that auto-repeat counts while a button is held.
+        {
+            Regs r;
+            p.m.interrupt(0x28, r);
+        }
+        InputEvent ev;
+        bool haveMouse = false;
+        if (p.config.mouse()) {
+            clockRefresh(p);
+            Regs r;
+            r.bx = 0;
+            mouseCall(p, 0x06, r);
+            if (r.bx != 0) {
+                ev = InputEvent{0xFFFF, 'R', static_cast<std::uint8_t>(r.cx / 8), static_cast<std::uint8_t>(r.dx / 8)};
+                haveMouse = true;
+            } else {
+                r = Regs{};
+                r.bx = 0;
+                mouseCall(p, 0x05, r);
+                if (r.bx != 0) {
+                    ev = InputEvent{0xFFFF, 'P', static_cast<std::uint8_t>(r.cx / 8),
+                                    static_cast<std::uint8_t>(r.dx / 8)};
+                    haveMouse = true;
+                } else {
+                    r = Regs{};
+                    mouseCall(p, 0x03, r);
+                    if (r.bx & 1) {
+                        ev = InputEvent{0xFFFF, 'P', static_cast<std::uint8_t>(r.cx / 8),
+                                        static_cast<std::uint8_t>(r.dx / 8)};
+                        haveMouse = true;
+                    }
+                }
+            }
+        }
+        if (haveMouse) {
+            if (ev.pressed() && ev.row == 22 && ev.col >= 3 && ev.col <= 16) {
+                dispatchFunctionKey(p, KEY_F1);
+                continue;
+            }
+            return ev;
+        }
+        Regs r;
+        r.setAh(0x01);
+        p.m.interrupt(0x16, r);
+        if (r.zero) {
+            clockRefresh(p);
+            printScreenService(p);
+            if (mode == WaitMode::Poll) return InputEvent{};
+            continue;
+        }
+        r = Regs{};
+        r.setAh(0x00);
+        p.m.interrupt(0x16, r);
+        if (dispatchFunctionKey(p, r.ax)) continue;
+        return InputEvent{r.ax, 0, 0, 0};
+    }
+    (void)s;
+}
+
+void playTone(Program& p, std::uint32_t hz, std::uint32_t ticks) {
+    ShellState& s = p.shell;
+    std::uint32_t start = s.tickCounter;
+    while (s.tickCounter == start) p.m.idle();
+    const std::uint32_t divisor = 1193182u / hz;
+    p.m.out(0x43, 0xB6);
+    p.m.out(0x42, static_cast<std::uint8_t>(divisor));
+    p.m.out(0x42, static_cast<std::uint8_t>(divisor >> 8));
+    p.m.out(0x61, static_cast<std::uint8_t>(p.m.in(0x61) | 0x03));
+    start = s.tickCounter;
+    while (s.tickCounter - start < ticks) p.m.idle();
+    p.m.out(0x61, static_cast<std::uint8_t>(p.m.in(0x61) & ~0x03));
+}
+
+void chime(Program& p) {
+    playTone(p, 1175, 1);
+    playTone(p, 1397, 1);
+    playTone(p, 1175, 1);
+}
+
+void tickRoutine(Program& p, Regs& r) {
+    // The Pause key cannot stop the program.
+    p.m.bda[0x18] &= static_cast<std::uint8_t>(~0x08);
+    p.shell.oldInt08(r);
+    ++p.shell.refreshTicks;
+    ++p.shell.tickCounter;
+    if (p.edition.bits == 16) p.shell.tickCounter &= 0xFFFF;
+}
+
+void mouseEventRoutine(Program& p, Regs& r) {
+    ShellState& s = p.shell;
+    if (r.ax == 1) {
+        if (!p.config.colour()) return;
+        const int col = r.cx / 8;
+        Regs c;
+        if (s.leftPointerShape && col >= 22) {
+            s.leftPointerShape = false;
+            c.bx = 0;
+            c.cx = 0x0000;
+            c.dx = 0xE104;
+            mouseCall(p, 0x0A, c);
+        } else if (!s.leftPointerShape && col <= 20) {
+            s.leftPointerShape = true;
+            c.bx = 0;
+            c.cx = 0x0000;
+            c.dx = 0xE404;
+            mouseCall(p, 0x0A, c);
+        }
+    } else if (r.ax == 8) {
+        s.pointerHidden = !s.pointerHidden;
+        Regs c;
+        mouseCall(p, s.pointerHidden ? 0x02 : 0x01, c);
+    }
+}
+
+void askPs2Question(Program& p, bool atStartUp) {
+    ShellState& s = p.shell;
+    // Before the main loop none of the guards holds.
+    if (!atStartUp && (s.selectedItem == 0 || !s.keyboardInterceptAvailable || s.printerErrorShown || s.helpOpen ||
+                       !s.printerIdle || !s.imagePrintAllowed))
+        return;
+    const std::uint16_t savedTopic = s.helpTopic;
+    s.helpTopic = 17;
+    s.imagePrintAllowed = OFF;
+    s.ps2QuestionShown = ON;
+    const std::uint8_t cursorRow = p.ui.cursorRow, cursorCol = p.ui.cursorCol;
+    setCursor(p, 0, 25, 0, nullptr);
+    static std::uint16_t saveBuffer[25 * 62];
+    TextWindow area{saveBuffer, 2, 21, 23, 78, 0x17, 0x1F, {' ', ' ', ' ', ' ', ' ', ' '}};
+    saveUnder(p, area, true);
+
+    clearWorkArea(p);
+    static constexpr auto SIDES = "║ ║"_cp;
+    drawLine(p, SIDES, RIGHT_PANEL, 19, 0, 58);
+    static constexpr auto LINE1 = "Is this an IBM PS/2"_cp;
+    static constexpr auto LINE2 = "Computer?"_cp;
+    openQuestionBox(p);
+    writeText(p, LINE1, &QUESTION_BOX, 2, 8, 0x74, 0x0F);
+    writeText(p, LINE2, &QUESTION_BOX, 3, 13, 0x74, 0x0F);
+    const Answer a = askQuestion(p);
+    if (a != Answer::Quit) {
+        const std::uint32_t yes = p.edition.ps2AnswerBytes == 4 ? 0xFFFFFFFFu : 0xFFFFu;
+        p.calibration.setPs2Keyboard(p.edition.ps2AnswerBytes, a == Answer::Yes ? yes : 0);
+        saveCalibrationFile(p);
+        if (a == Answer::Yes) {
+            clearWorkArea(p);
+            static constexpr auto WARNING = "   Warning!      Warning!      Warning!      Warning!"_cp;
+            for (int row = 1; row <= 21; ++row) writeText(p, WARNING, &WORK_AREA, static_cast<std::uint8_t>(row), 1, 0x17, 0x0F);
+            static constexpr auto LINES =
+                "Since some IBM PS/2 Computers\0"
+                "generate odd Keyboard Scan Codes\0"
+                "a new Keyboard Interrupt Handler\0"
+                "cannot be used. Therefore, the\0"
+                "High Precision Up Timer will not\0"
+                "be as accurate as possible."_cp;
+            acknowledge(p, LINES, 6);
+        }
+    }
+    setCursor(p, 0, cursorRow, cursorCol, nullptr);
+    s.imagePrintAllowed = ON;
+    restoreUnder(p, area, true);
+    s.ps2QuestionShown = OFF;
+    s.helpTopic = savedTopic;
+}
+
+}  // namespace tpx

@@ -1,0 +1,30 @@
+#include "shell/screens.h"
+
+#include "shell/input.h"
+#include "shell/main_menu.h"
+#include "text/cp437.h"
+
+namespace tpx {
+
+namespace {
+
+// Items whose screens are not in this build yet: a notice, and the loop
+// stays whole.
+InputEvent notYetAvailable(Program& p, int item, int previous) {
+    static constexpr auto NOTICE = "This function is not available in this build yet."_cp;
+    (void)previous;
+    p.shell.clockLineOn = ON;
+    drawTitleLine(p);
+    clearWorkArea(p);
+    writeText(p, NOTICE, &WORK_AREA, 10, 4, 0x1F, 0x0F);
+    for (;;) {
+        InputEvent e = waitEvent(p);
+        if (leavesScreen(p, e, item)) return e;
+    }
+}
+
+}  // namespace
+
+InputEvent functionScreen(Program& p, int item, int previous) { return notYetAvailable(p, item, previous); }
+
+}  // namespace tpx

@@ -1,0 +1,654 @@
+#include "shell/startup.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "shell/input.h"
+#include "shell/main_menu.h"
+#include "text/cp437.h"
+#include "ui/screen.h"
+
+namespace tpx {
+
+namespace {
+
+struct CheckFailed {};
+
+bool dos(Program& p, Regs& r) {
+    p.m.interrupt(0x21, r);
+    return !r.carry;
+}
+
+// A check's message on the DOS console: CR LF, the text with the product
+// name where `%` stands, CR LF.
+void printMessage(Program& p, const std::uint8_t* text) {
+    static std::uint8_t line[160];
+    std::size_t n = 0;
+    line[n++] = '\r';
+    line[n++] = '\n';
+    for (const std::uint8_t* c = text; *c && n < sizeof line - 4; ++c) {
+        if (*c == '%') {
+            for (const std::uint8_t* q = p.edition.productName; *q && n < sizeof line - 4; ++q) line[n++] = *q;
+        } else {
+            line[n++] = *c;
+        }
+    }
+    line[n++] = '\r';
+    line[n++] = '\n';
+    line[n++] = '$';
+    Regs r;
+    r.setAh(0x09);
+    r.input = line;
+    p.m.interrupt(0x21, r);
+}
+
+// A check that failed before anything was hooked: its message, then the end.
+// Exit code 1: a program that could not start must not report success.
+[[noreturn]] void failCheck(Program& p, const std::uint8_t* text) {
+    printMessage(p, text);
+    p.shell.exitCode = 1;
+    Regs r;
+    r.ax = 0x4C00 | 1;
+    p.m.interrupt(0x21, r);
+    throw ProgramExit{1};
+}
+
+// Until the error reports exist, a failed DOS call at start-up ends the
+// program with one line naming the function and the DOS error.
+[[noreturn]] void failDosCall(Program& p, std::uint8_t function, std::uint16_t error) {
+    static char line[96];
+    std::snprintf(line, sizeof line, "%% could not start: DOS function %02Xh failed with error %u.",
+                  static_cast<unsigned>(function), static_cast<unsigned>(error));
+    p.shell.pendingMessage = reinterpret_cast<const std::uint8_t*>(line);
+    shutdown(p, 1);
+}
+
+std::uint8_t readCmos(Program& p, std::uint8_t reg) {
+    p.m.out(0x70, reg);
+    p.m.in(0x80);  // short I/O delays
+    p.m.in(0x80);
+    return p.m.in(0x71);
+}
+
+void writeCmos(Program& p, std::uint8_t reg, std::uint8_t v) {
+    p.m.out(0x70, reg);
+    p.m.in(0x80);
+    p.m.in(0x80);
+    p.m.out(0x71, v);
+}
+
+void readSwitches(Program& p) {
+    const std::string& tail = p.m.commandTail();
+    const std::size_t n = tail.size() < 10 ? tail.size() : 10;
+    for (std::size_t i = 0; i + 1 < n + 1 && i < n; ++i) {
+        if (tail[i] == '\r') break;
+        if (tail[i] != '/' || i + 1 >= n) continue;
+        const char c = tail[i + 1];
+        if (c == 'B' || c == 'b') p.shell.blackAndWhite = ON;
+        if (c == 'P' || c == 'p') p.shell.pausePrinting = ON;
+    }
+}
+
+void findOwnPath(Program& p, char* path) {
+    const std::string& env = p.m.environmentBlock();
+    const std::size_t limit = env.size() < 32767 ? env.size() : 32767;
+    for (std::size_t i = 0; i + 4 <= limit; ++i) {
+        if (env[i] == 0 && env[i + 1] == 0 && env[i + 2] == 1 && env[i + 3] == 0) {
+            std::size_t k = 0;
+            for (std::size_t j = i + 4; j < env.size() && env[j] != 0 && k < ShellState::PATH_SIZE - 1; ++j)
+                path[k++] = env[j];
+            path[k] = 0;
+            return;
+        }
+    }
+    static constexpr auto MSG = "% cannot find itself at the end of the Environment."_cp;
+    failCheck(p, MSG);
+}
+
+void buildDataFilePaths(Program& p, const char* path) {
+    static const char* const NAMES[4] = {".PRN", ".CAL", ".LAP", ".SWH"};
+    std::size_t len = std::strlen(path);
+    std::size_t slash = 0;
+    for (std::size_t k = 0; k < len && k < 80; ++k) {
+        if (path[len - 1 - k] == '\\') {
+            slash = len - k;
+            break;
+        }
+    }
+    for (int f = 0; f < 4; ++f) {
+        char* d = p.shell.DataFilePaths[f];
+        std::memcpy(d, path, slash);
+        std::snprintf(d + slash, static_cast<std::size_t>(ShellState::PATH_SIZE) - slash, "%s%s", p.edition.stem,
+                      NAMES[f]);
+    }
+}
+
+void detectSystem(Program& p) {
+    SystemConfig& c = p.config;
+    Machine& m = p.m;
+    // 1. The display.
+    Regs r;
+    r.ax = 0x1A00;
+    m.interrupt(0x10, r);
+    if (r.al() == 0x1A) {
+        static constexpr struct {
+            std::uint8_t code, adapter, monitor;
+        } MAP[] = {{0, 5, 3}, {1, 5, 0}, {2, 3, 1}, {4, 2, 1}, {5, 2, 0}, {6, 7, 1},
+                   {7, 1, 0}, {8, 1, 1}, {0x0B, 6, 0}, {0x0C, 6, 1}};
+        c.adapter = 0xFF;
+        c.monitor = 0xFF;
+        for (auto e : MAP)
+            if (e.code == r.bl()) {
+                c.adapter = e.adapter;
+                c.monitor = e.monitor;
+            }
+        c.detectionMethod = 1;
+    } else {
+        r = Regs{};
+        r.setAh(0x12);
+        r.setBl(0x10);
+        m.interrupt(0x10, r);
+        if (r.bl() != 0x10 && !(m.peek(0x40, 0x87) & 0x08)) {
+            c.adapter = EGA;
+            c.detectionMethod = 2;
+            c.monitor = r.bh() == 0 ? 1 : r.bh() == 1 ? 0 : 0xFF;
+        } else {
+            r = Regs{};
+            m.interrupt(0x11, r);
+            if ((r.ax & 0x30) != 0x30) {
+                c.adapter = CGA;
+                c.monitor = 1;
+                c.detectionMethod = 3;
+            } else {
+                bool toggled = false;
+                for (int i = 0; i < 32768 && !toggled; ++i) toggled = (m.in(0x3BA) & 0x80) != 0;
+                c.adapter = toggled ? HERCULES : MDA;
+                c.detectionMethod = toggled ? 4 : 5;
+                c.monitor = 0;
+            }
+        }
+    }
+    // 2. The video mode.
+    const std::uint16_t crt = static_cast<std::uint16_t>(m.peek(0x40, 0x63) | (m.peek(0x40, 0x64) << 8));
+    r = Regs{};
+    r.setAh(0x0F);
+    m.interrupt(0x10, r);
+    c.startVideoMode = r.al() & 0x7F;
+    if (c.startVideoMode != 3 && c.startVideoMode != 7) {
+        r = Regs{};
+        r.ax = crt == 0x3D4 ? 0x0003 : 0x0007;
+        m.interrupt(0x10, r);
+    }
+    // 3. Page 0.
+    if (m.peek(0x40, 0x62) != 0 &&
+        (c.adapter == VGA || c.adapter == EGA || c.adapter == CGA || c.adapter == MCGA)) {
+        r = Regs{};
+        r.ax = 0x0500;
+        m.interrupt(0x10, r);
+    }
+    // 4. Geometry and colour.
+    c.regenStart = static_cast<std::uint16_t>(m.peek(0x40, 0x4E) | (m.peek(0x40, 0x4F) << 8));
+    c.columns = m.peek(0x40, 0x4A);
+    c.rows = static_cast<std::uint8_t>(m.peek(0x40, 0x84) + 1);
+    if (crt == 0x3D4) {
+        c.videoSegment = 0xB800;
+        c.colourFlag = 1;
+    } else {
+        c.videoSegment = 0xB000;
+        c.colourFlag = 0;
+    }
+    if (p.shell.blackAndWhite) c.colourFlag = 0;
+    // 5. The processor.
+    if (m.pushStoresDecrementedSp()) c.cpuClass = 0;
+    else if (!m.canSetFlagBit14()) c.cpuClass = 2;
+    else if (!m.canToggleAlignmentCheck()) c.cpuClass = 3;
+    else c.cpuClass = 4;
+    // 6. DOS.
+    r = Regs{};
+    r.setAh(0x30);
+    m.interrupt(0x21, r);
+    c.dosMajor = r.al();
+    static std::uint8_t country[34];
+    r = Regs{};
+    r.ax = 0x3800;
+    r.buffer = country;
+    m.interrupt(0x21, r);
+    std::memcpy(c.countryInfo, country, 32);
+    // 7. The mouse.
+    if (c.dosMajor >= 3) {
+        r = Regs{};
+        m.interrupt(0x33, r);
+        c.mouseStatus = r.ax == 0xFFFF ? ON : OFF;
+        if (c.mouseStatus) {
+            r = Regs{};
+            r.ax = 0x24;
+            m.interrupt(0x33, r);
+            c.mouseIrq = r.cl();
+            c.mouseType = r.ch();
+            c.mouseIrqMask = static_cast<std::uint8_t>(~(1u << (c.mouseIrq & 7)));
+        }
+    }
+    // 8. The VGA palette: brown's colour goes into register 6.
+    if (c.adapter == VGA) {
+        ShellState& s = p.shell;
+        m.disableInterrupts();
+        m.out(0x3C7, 0);
+        for (int i = 0; i < 768; ++i) s.palette[i] = m.in(0x3C9);
+        m.enableInterrupts();
+        std::memcpy(s.savedPaletteReg6, s.palette + 6 * 3, 3);
+        std::memcpy(s.palette + 6 * 3, s.palette + 20 * 3, 3);
+        s.brightness = 0;
+        writePaletteNow(p);
+    }
+}
+
+void runChecks(Program& p) {
+    const SystemConfig& c = p.config;
+    static constexpr auto DOS3 = "% requires DOS 3.0 or above."_cp;
+    static constexpr auto MONITOR = "% requires a monitor."_cp;
+    static constexpr auto MODE = "% needs to be in 25 rows by 80 columns Mode."_cp;
+    static constexpr auto CPU16 = "Sorry! An 80286 or above is required to execute %."_cp;
+    static constexpr auto CPU32 = "Sorry! An 80386 or 80486 is required to execute %."_cp;
+    static constexpr auto CGA_MSG = "% cannot run with a CGA Adapter."_cp;
+    static constexpr auto CONFIG = "% cannot determine system configuration parameters."_cp;
+    static constexpr auto RTC = "% requires a Dallas Real Time Clock."_cp;
+    static constexpr auto PIC = "% requires a 2nd interrupt chip (PIC)."_cp;
+    static constexpr auto RTC_BAD = "% cannot run with a nonfunctional Real Time Clock."_cp;
+    static constexpr auto IRQ2 = "Mouse is using IRQ 2. IRQ 2 reserved for Real Time Clock in %."_cp;
+    static constexpr auto WINDOWS = "% will not execute under Windows or the DOS Task Switcher."_cp;
+    if (c.dosMajor < 3) failCheck(p, DOS3);
+    if (c.monitor == 3) failCheck(p, MONITOR);
+    if ((c.adapter == VGA || c.adapter == EGA) && (c.rows != 25 || c.columns != 80)) failCheck(p, MODE);
+    if (c.cpuClass < p.edition.minimumCpuClass) failCheck(p, p.edition.bits == 32 ? CPU32.data() : CPU16.data());
+    if (c.adapter == CGA) failCheck(p, CGA_MSG);
+    std::uint8_t table[10]{};
+    Regs r;
+    r.setAh(0xC0);
+    r.buffer = table;
+    p.m.interrupt(0x15, r);
+    if (r.carry) failCheck(p, CONFIG);
+    if (!(table[5] & 0x20)) failCheck(p, RTC);
+    if (!(table[5] & 0x40)) failCheck(p, PIC);
+    if (table[5] & 0x10) p.shell.keyboardInterceptAvailable = ON;
+    if (!(readCmos(p, 0x0D) & 0x80)) failCheck(p, RTC_BAD);
+    if (c.mouseIrq == 2) failCheck(p, IRQ2);
+    r = Regs{};
+    r.ax = 0x1600;
+    p.m.interrupt(0x2F, r);
+    if (r.al() != 0x00 && r.al() != 0x80) failCheck(p, WINDOWS);
+    r = Regs{};
+    r.ax = 0x4680;
+    p.m.interrupt(0x2F, r);
+    if (r.al() != 0x80) failCheck(p, WINDOWS);
+}
+
+void setUpDisplay(Program& p) {
+    const SystemConfig& c = p.config;
+    Regs r;
+    if (c.adapter == VGA) {
+        r.ax = 0x1202;
+        r.setBl(0x30);
+        p.m.interrupt(0x10, r);
+    }
+    if (c.adapter == HERCULES || c.adapter == MDA) {
+        std::uint8_t mode = static_cast<std::uint8_t>(p.m.peek(0x40, 0x65) & ~0x20);
+        p.m.poke(0x40, 0x65, mode);
+        p.m.out(0x3B8, mode);
+    } else if (c.adapter != CGA) {
+        r = Regs{};
+        r.ax = 0x1003;
+        r.setBl(0);
+        p.m.interrupt(0x10, r);
+    }
+    if (c.adapter == VGA || c.adapter == EGA) {
+        r = Regs{};
+        r.ax = 0x1001;
+        r.setBh(0);
+        p.m.interrupt(0x10, r);
+    }
+}
+
+void setUpCursor(Program& p) {
+    Regs r;
+    r.setAh(0x03);
+    r.setBh(0);
+    p.m.interrupt(0x10, r);
+    p.shell.startCursorShape = r.cx;
+    p.shell.fullCursorShape = static_cast<std::uint16_t>(r.cx & 0x00FF);
+    setCursor(p, 0, 25, 0);
+    r = Regs{};
+    r.setAh(0x01);
+    r.cx = 0x0407;
+    p.m.interrupt(0x10, r);
+}
+
+void readStartDirectory(Program& p) {
+    Regs r;
+    r.setAh(0x19);
+    p.m.interrupt(0x21, r);
+    char* d = p.shell.startDirectory;
+    d[0] = static_cast<char>('A' + r.al());
+    d[1] = ':';
+    d[2] = '\\';
+    r = Regs{};
+    r.setAh(0x47);
+    r.setDl(0);
+    r.buffer = d + 3;
+    if (!dos(p, r)) failDosCall(p, 0x47, r.ax);
+}
+
+Handler oldInt24;
+
+void hookVectors(Program& p) {
+    Machine& m = p.m;
+    p.shell.oldInt05 = m.getVector(0x05);
+    m.setVector(0x05, Handler::to<[](Program& p, Regs&) { p.shell.printScreenRequested = ON; }>(&p));
+    oldInt24 = m.getVector(0x24);
+    // Until the critical error report exists, a critical error fails the call.
+    m.setVector(0x24, Handler::to<[](Program&, Regs& r) { r.setAl(3); }>(&p));
+    m.setVector(0x23, Handler::to<[](Program&, Regs&) {}>(&p));
+    p.shell.oldInt08 = m.getVector(0x08);
+    m.setVector(0x08, Handler::to<&tickRoutine>(&p));
+    p.shell.oldInt1B = m.getVector(0x1B);
+    m.setVector(0x1B, Handler::to<[](Program&, Regs&) {}>(&p));
+    p.shell.hooked = true;
+}
+
+void setUpMouse(Program& p) {
+    if (!p.config.mouse()) return;
+    Regs r;
+    r.ax = 0x0A;
+    r.bx = 0;
+    if (p.config.colour()) {
+        r.cx = 0x0000;
+        r.dx = 0xE104;
+    } else {
+        r.cx = 0xFFFF;
+        r.dx = 0xFF00;
+    }
+    p.m.interrupt(0x33, r);
+    r = Regs{};
+    r.ax = 0x04;
+    r.cx = 208;
+    r.dx = 32;
+    p.m.interrupt(0x33, r);
+    r = Regs{};
+    r.ax = 0x01;
+    p.m.interrupt(0x33, r);
+    static Handler routine;
+    routine = Handler::to<&mouseEventRoutine>(&p);
+    r = Regs{};
+    r.ax = 0x0C;
+    r.cx = 9;
+    r.input = &routine;
+    p.m.interrupt(0x33, r);
+}
+
+// Auto-repeat delays are counts of input polls. A poll waits for the next
+// interrupt, so the polls made during one timer tick tell how many a second
+// come; the delays are half a second and a twentieth of one.
+void measureRepeatDelays(Program& p) {
+    ShellState& s = p.shell;
+    std::uint32_t t = s.tickCounter;
+    while (s.tickCounter == t) p.m.idle();
+    t = s.tickCounter;
+    std::uint32_t passes = 0;
+    while (s.tickCounter == t) {
+        Regs r;
+        p.m.interrupt(0x28, r);
+        ++passes;
+    }
+    const std::uint32_t perSecond = passes * 1193182u / 65536u;
+    std::uint32_t first = perSecond / 2, next = perSecond / 20;
+    if (next == 0) next = 1;
+    if (first <= next) first = next * 10;
+    if (p.edition.bits == 16) {
+        if (first > 65535) first = 65535;
+        if (next > 65535) next = 65535;
+    }
+    s.firstRepeatDelay = first;
+    s.nextRepeatDelay = next;
+}
+
+void setReportFileName(Program& p, const char* ext) {
+    std::snprintf(p.shell.ReportFileName, sizeof p.shell.ReportFileName, "%s%s", p.edition.stem, ext);
+}
+
+void loadCalibrationFile(Program& p) {
+    setReportFileName(p, ".CAL");
+    const char* path = p.shell.DataFilePaths[CAL_FILE];
+    Regs r;
+    r.ax = 0x3DA0;
+    r.input = path;
+    if (dos(p, r)) {
+        const std::uint16_t handle = r.ax;
+        static std::uint8_t buf[CalibrationTable::SIZE];
+        r = Regs{};
+        r.setAh(0x3F);
+        r.bx = handle;
+        r.cx = CalibrationTable::SIZE;
+        r.buffer = buf;
+        if (!dos(p, r)) failDosCall(p, 0x3F, r.ax);
+        // A short file fills only what it holds.
+        std::memcpy(p.calibration.bytes, buf, r.ax <= CalibrationTable::SIZE ? r.ax : CalibrationTable::SIZE);
+        r = Regs{};
+        r.setAh(0x3E);
+        r.bx = handle;
+        if (!dos(p, r)) failDosCall(p, 0x3E, r.ax);
+        return;
+    }
+    std::uint32_t free = 0;
+    if (!freeDiskSpace(p, p.shell.startDirectory[0], free)) failDosCall(p, 0x36, 0x0F);
+    if (free < CalibrationTable::SIZE) {
+        static char line[96];
+        std::snprintf(line, sizeof line, "Insufficient Space on Disk to Create %s", p.shell.ReportFileName);
+        p.shell.pendingMessage = reinterpret_cast<const std::uint8_t*>(line);
+        shutdown(p, 1);
+    }
+    r = Regs{};
+    r.setAh(0x5B);
+    r.cx = 0;
+    r.input = path;
+    if (!dos(p, r)) failDosCall(p, 0x5B, r.ax);
+    const std::uint16_t handle = r.ax;
+    static const CalibrationTable DEFAULTS = CalibrationTable::defaults();
+    r = Regs{};
+    r.setAh(0x40);
+    r.bx = handle;
+    r.cx = CalibrationTable::SIZE;
+    r.input = DEFAULTS.bytes;
+    if (!dos(p, r)) failDosCall(p, 0x40, r.ax);
+    r = Regs{};
+    r.setAh(0x3E);
+    r.bx = handle;
+    if (!dos(p, r)) failDosCall(p, 0x3E, r.ax);
+}
+
+}  // namespace
+
+bool freeDiskSpace(Program& p, char driveLetter, std::uint32_t& bytes) {
+    Regs r;
+    r.setAh(0x36);
+    r.setDl(static_cast<std::uint8_t>(driveLetter - 0x40));
+    p.m.interrupt(0x21, r);
+    if (r.ax == 0xFFFF) return false;
+    bytes = static_cast<std::uint32_t>(r.ax) * r.bx * r.cx;
+    return true;
+}
+
+void setDosClockFromRtc(Program& p) {
+    Regs r;
+    r.setAh(0x04);
+    p.m.interrupt(0x1A, r);
+    if (!r.carry) {
+        const unsigned year = fromBcd(r.ch()) * 100 + fromBcd(r.cl());
+        if (year >= 1980 && year <= 2099) {
+            Regs d;
+            d.setAh(0x2B);
+            d.cx = static_cast<std::uint16_t>(year);
+            d.setDh(static_cast<std::uint8_t>(fromBcd(r.dh())));
+            d.setDl(static_cast<std::uint8_t>(fromBcd(r.dl())));
+            p.m.interrupt(0x21, d);
+        }
+    }
+    r = Regs{};
+    r.setAh(0x02);
+    p.m.interrupt(0x1A, r);
+    if (!r.carry) {
+        Regs t;
+        t.setAh(0x2D);
+        t.setCh(static_cast<std::uint8_t>(fromBcd(r.ch())));
+        t.setCl(static_cast<std::uint8_t>(fromBcd(r.cl())));
+        t.setDh(static_cast<std::uint8_t>(fromBcd(r.dh())));
+        t.setDl(0);
+        p.m.interrupt(0x21, t);
+    }
+}
+
+void saveCalibrationFile(Program& p) {
+    setDosClockFromRtc(p);
+    Regs r;
+    r.ax = 0x3D92;
+    r.input = p.shell.DataFilePaths[CAL_FILE];
+    if (!dos(p, r)) return;
+    const std::uint16_t handle = r.ax;
+    r = Regs{};
+    r.setAh(0x40);
+    r.bx = handle;
+    r.cx = CalibrationTable::SIZE;
+    r.input = p.calibration.bytes;
+    dos(p, r);
+    r = Regs{};
+    r.setAh(0x3E);
+    r.bx = handle;
+    dos(p, r);
+}
+
+void shutdown(Program& p, int code) {
+    ShellState& s = p.shell;
+    const SystemConfig& c = p.config;
+    Machine& m = p.m;
+    s.exitCode = static_cast<std::uint8_t>(code);
+    if (c.adapter == VGA) {
+        std::memcpy(s.palette + 6 * 3, s.savedPaletteReg6, 3);
+        s.brightness = 0;
+        writePaletteNow(p);
+    }
+    Regs r;
+    if (c.adapter == HERCULES || c.adapter == MDA) {
+        std::uint8_t mode = static_cast<std::uint8_t>(m.peek(0x40, 0x65) | 0x20);
+        m.poke(0x40, 0x65, mode);
+        m.out(0x3B8, mode);
+    } else {
+        r.ax = 0x1003;
+        r.setBl(1);
+        m.interrupt(0x10, r);
+    }
+    r = Regs{};
+    r.setAh(0x00);
+    r.setAl(c.startVideoMode);
+    m.interrupt(0x10, r);
+    if (s.hooked) {
+        m.setVector(0x05, s.oldInt05);
+        m.setVector(0x08, s.oldInt08);
+        m.setVector(0x1B, s.oldInt1B);
+        m.setVector(0x24, oldInt24);
+    }
+    r = Regs{};
+    r.setAh(0x01);
+    r.cx = s.startCursorShape;
+    m.interrupt(0x10, r);
+    setDosClockFromRtc(p);
+    if (s.hooked) {
+        m.out(0x21, s.savedMasterMask);
+        m.out(0xA1, s.savedSlaveMask);
+        writeCmos(p, 0x0A, s.savedRtcA);
+        writeCmos(p, 0x0B, s.savedRtcB);
+    }
+    const std::uint8_t attr = c.colour() ? s.startAttribute : 0x07;
+    const TextWindow screen{nullptr, 0, 0, 24, 79, attr, attr, BLANK_FRAME};
+    scrollInterior(p, screen, 0x0600);
+    drawFrame(p, screen, false);
+    setCursor(p, 0, 0, 0);
+    if (c.mouse()) {
+        r = Regs{};
+        r.ax = 0x0A;
+        r.cx = 0xFFFF;
+        r.dx = 0xFF00;
+        m.interrupt(0x33, r);
+        r = Regs{};
+        r.ax = 0x00;
+        m.interrupt(0x33, r);
+    }
+    r = Regs{};
+    r.setAh(0x3B);
+    r.input = s.startDirectory;
+    m.interrupt(0x21, r);
+    if (s.pendingMessage) printMessage(p, s.pendingMessage);
+    r = Regs{};
+    r.setAh(0x4C);
+    r.setAl(s.exitCode);
+    m.interrupt(0x21, r);
+    throw ProgramExit{s.exitCode};
+}
+
+void startUp(Program& p) {
+    ShellState& s = p.shell;
+    Machine& m = p.m;
+    setReportFileName(p, ".EXE");
+    readSwitches(p);
+    static char ownPath[ShellState::PATH_SIZE];
+    findOwnPath(p, ownPath);
+    buildDataFilePaths(p, ownPath);
+    detectSystem(p);
+    {
+        Regs r;
+        r.setAh(0x08);
+        r.setBh(0);
+        m.interrupt(0x10, r);
+        s.startAttribute = r.ah();
+    }
+    runChecks(p);
+    setUpDisplay(p);
+    setUpCursor(p);
+    readStartDirectory(p);
+    applyCountrySeparators(p.layouts, countrySeparatorsFrom(p.config.countryInfo));
+    setClockTimeSeparator(p.clock, p.config.timeSeparator());
+    readRtcDate(p);
+    completeDateRecord(p.clock.TodayDate);
+    s.helpTopic = 0;
+    drawMainScreen(p);
+    hookVectors(p);
+    setUpMouse(p);
+    measureRepeatDelays(p);
+    s.serialIrqDigit = (p.config.mouse() && p.config.mouseIrq == 4) ? '3' : '4';
+    s.savedMasterMask = m.in(0x21);
+    s.savedSlaveMask = m.in(0xA1);
+    s.savedRtcA = readCmos(p, 0x0A);
+    s.savedRtcB = readCmos(p, 0x0B);
+    writeCmos(p, 0x0B, static_cast<std::uint8_t>(s.savedRtcB & 0x8F));
+    loadCalibrationFile(p);
+    const int width = p.edition.ps2AnswerBytes;
+    if (!s.keyboardInterceptAvailable) p.calibration.setPs2Keyboard(width, 0);
+    if (p.calibration.ps2Keyboard(width) == 0x0F) {
+        askPs2Question(p, true);
+        if (p.calibration.ps2Keyboard(width) == 0x0F) shutdown(p, 0);
+    }
+    p.ui.escapeBarRow = 22;
+    p.ui.escapeBarLeft = 36;
+    p.ui.escapeBarRight = 64;
+    s.selectedItem = 0;
+}
+
+int runTemporix(Machine& m, const Edition& edition) {
+    auto program = std::make_unique<Program>(m, edition);
+    try {
+        startUp(*program);
+        runMainLoop(*program);
+    } catch (const ProgramExit& e) {
+        return e.code;
+    }
+}
+
+}  // namespace tpx

@@ -1,0 +1,209 @@
+// The main screen, menu navigation, the Time, About and Quit screens, and the
+// function keys of the input loop.
+#include "program_fixture.h"
+
+namespace tpx {
+namespace {
+
+using testing::answeredPs2;
+using testing::runProgram;
+
+constexpr std::uint16_t KEY_F2 = 0x3C00, KEY_F4 = 0x3E00, KEY_F5 = 0x3F00, KEY_F9 = 0x4300, KEY_F10 = 0x4400;
+
+struct Shot {
+    std::string rows[25];
+    std::uint8_t attrs[25][80];
+};
+
+Shot shoot(const Simulation& sim) {
+    Shot s;
+    for (int r = 0; r < 25; ++r) {
+        s.rows[r] = sim.text(r, 0, 80);
+        for (int c = 0; c < 80; ++c) s.attrs[r][c] = sim.attrAt(r, c);
+    }
+    return s;
+}
+
+TEST(ShellMenu, MainScreenTextsAttributesAndShadows) {
+    Simulation sim;
+    answeredPs2(sim);
+    Shot s;
+    sim.at(2.0, [&] { s = shoot(sim); });
+    sim.key(2.5, KEY_ESC);
+    auto r = runProgram(sim);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(s.rows[1].substr(2, 16), " KESTRAVON (TM) ");
+    EXPECT_EQ(s.attrs[1][2], 0x4E);
+    EXPECT_EQ(s.rows[2].substr(2, 16), " Temporix \x11\x10 16 ");
+    EXPECT_EQ(s.attrs[2][2], 0x4F);
+    EXPECT_EQ(s.rows[1][18], '\xDC');
+    EXPECT_EQ(s.attrs[1][18], 0x78);
+    EXPECT_EQ(s.rows[3].substr(3, 16), std::string(16, '\xDF'));
+    // Time selected (normal look, black shadow), Calibrate not (dark grey).
+    EXPECT_EQ(s.rows[4].substr(3, 14), "\x10    Time    \x11");
+    EXPECT_EQ(s.attrs[4][17], 0x70);  // ▄ in black on the panel's grey
+    EXPECT_EQ(s.rows[6].substr(3, 14), "  Calibrate   ");
+    EXPECT_EQ(s.attrs[6][3], 0x4F);
+    EXPECT_EQ(s.attrs[7][4], 0x78);
+    EXPECT_EQ(s.rows[22].substr(3, 14), "     Help     ");
+    // Frames, the separator and the black column between the panels.
+    EXPECT_EQ(s.rows[0][0], '\xDA');
+    EXPECT_EQ(s.rows[0][22], '\xC9');
+    EXPECT_EQ(s.rows[2][22], '\xCC');
+    EXPECT_EQ(s.rows[2][79], '\xB9');
+    for (int row = 0; row < 25; ++row) {
+        EXPECT_EQ(s.rows[row][21], ' ');
+        EXPECT_EQ(s.attrs[row][21], 0x07);
+    }
+    EXPECT_EQ(s.rows[1].substr(24, 20), "Computer Chronograph");
+    EXPECT_EQ(s.rows[1].substr(46, 32), " SATURDAY 01 JAN 2000 \xFE 00:00:02");
+}
+
+TEST(ShellMenu, ArrowsWrapAndTheMouseSelectsOnPress) {
+    Simulation sim;
+    answeredPs2(sim);
+    std::vector<std::string> seen;
+    auto selected = [&] {
+        for (int item = 0; item < 9; ++item)
+            if (sim.charAt(4 + item * 2, 3) == 0x10) return item;
+        return -1;
+    };
+    sim.key(1.5, KEY_UP);                         // Time -> Quit
+    sim.at(2.0, [&] { seen.push_back(std::to_string(selected())); });
+    sim.key(2.5, KEY_DOWN);                       // Quit -> Time
+    sim.at(3.0, [&] { seen.push_back(std::to_string(selected())); });
+    sim.mouse(3.5, 8, 18, true);                  // press on About: selects at once
+    sim.at(3.6, [&] { seen.push_back(std::to_string(selected())); });
+    sim.mouse(3.7, 8, 18, false);
+    sim.click(4.0, 8, 19);                        // its shadow row does nothing
+    sim.at(4.5, [&] { seen.push_back(std::to_string(selected())); });
+    sim.key(5.0, KEY_ESC);
+    auto r = runProgram(sim);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"8", "0", "7", "7"}));
+}
+
+TEST(ShellMenu, TimeScreenBarsAtMidnightAndAfterwards) {
+    Simulation sim;
+    answeredPs2(sim);
+    sim.setClock(2024, 3, 1, 23, 59, 55);
+    Shot before, after;
+    sim.at(3.0, [&] { before = shoot(sim); });
+    sim.at(6.5, [&] { after = shoot(sim); });
+    sim.key(7.0, KEY_ESC);
+    runProgram(sim);
+    // 23:59:58: all hour cells, both minute rows and 59 second cells filled.
+    EXPECT_EQ(before.attrs[6][36 + 23], 0x17);
+    EXPECT_EQ(before.attrs[13][36 + 29], 0xE7);
+    EXPECT_EQ(before.attrs[12][36], 0xE7);
+    // 00:00:01: the scales were emptied at 0; cells 0 and 1 of the seconds.
+    EXPECT_EQ(after.rows[6].substr(36, 24), "\x20" + std::string(23, '\xB0'));
+    EXPECT_EQ(after.attrs[6][36], 0x17);
+    EXPECT_EQ(after.attrs[6][37], 0x71);
+    EXPECT_EQ(after.attrs[12][36], 0xE7);
+    EXPECT_EQ(after.attrs[12][37], 0x7E);
+    EXPECT_EQ(after.attrs[19][36], 0x40);
+    EXPECT_EQ(after.attrs[19][37], 0x40);
+    EXPECT_EQ(after.attrs[19][38], 0x74);
+    EXPECT_EQ(after.rows[1].substr(46, 32), std::string(" SATURDAY 02 MAR 2024 \xFE 00:00:01"));
+}
+
+TEST(ShellMenu, EscEndsFromAboutAndQuitAndEnterOnlyOnQuit) {
+    struct Case {
+        std::vector<std::uint16_t> keys;
+        std::optional<int> exit;
+    } cases[] = {
+        {{KEY_UP, KEY_UP, KEY_ESC}, 0},     // About, Esc
+        {{KEY_UP, KEY_ENTER}, 0},           // Quit, Enter
+        {{KEY_UP, KEY_UP, KEY_ENTER}, {}},  // Enter on About does nothing
+    };
+    for (const Case& c : cases) {
+        Simulation sim;
+        answeredPs2(sim);
+        double t = 1.5;
+        for (auto k : c.keys) sim.key(t += 0.5, k);
+        auto r = runProgram(sim);
+        EXPECT_EQ(r.exitCode, c.exit);
+    }
+    // A release on the Quit bar ends the program like Enter.
+    Simulation sim;
+    answeredPs2(sim);
+    sim.key(1.5, KEY_UP);
+    std::string quitBox;
+    sim.at(2.0, [&] { quitBox = sim.text(13, 43, 16); });
+    sim.click(2.5, 50, 13);
+    auto r = runProgram(sim);
+    EXPECT_EQ(quitBox, "  \x11\xC4\xC4\xD9 to Quit  ");
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST(ShellMenu, PaletteKeysClampAndKeepBlackBlack) {
+    Simulation sim;
+    answeredPs2(sim);
+    std::uint8_t white = 0, black = 1, blanked = 1, reset = 0;
+    for (int i = 0; i < 70; ++i) sim.key(1.5 + i * 0.01, KEY_F2);
+    sim.at(3.0, [&] {
+        white = sim.machine->video.dac[7 * 3].load();  // 42 + 63 clamps at 63
+        black = sim.machine->video.dac[0].load();
+    });
+    sim.key(3.5, KEY_F5);
+    sim.at(4.0, [&] { blanked = sim.machine->video.dac[63 * 3].load(); });
+    sim.key(4.5, KEY_F4);
+    sim.at(5.0, [&] { reset = sim.machine->video.dac[7 * 3].load(); });
+    sim.key(5.5, KEY_ESC);
+    runProgram(sim);
+    EXPECT_EQ(white, 63);
+    EXPECT_EQ(black, 0);
+    EXPECT_EQ(blanked, 0);
+    EXPECT_EQ(reset, 42);
+}
+
+TEST(ShellMenu, F10TogglesTheCursorShape) {
+    Simulation sim;
+    answeredPs2(sim);
+    std::uint16_t full = 0, normal = 0;
+    sim.key(1.5, KEY_F10);
+    sim.at(2.0, [&] { full = sim.machine->video.cursorShape.load(); });
+    sim.key(2.5, KEY_F10);
+    sim.at(3.0, [&] { normal = sim.machine->video.cursorShape.load(); });
+    sim.key(3.5, KEY_ESC);
+    runProgram(sim);
+    EXPECT_EQ(full, 0x0007);
+    EXPECT_EQ(normal, 0x0407);
+}
+
+TEST(ShellMenu, ChimeAtNoonThreeTones) {
+    Simulation sim;
+    answeredPs2(sim);
+    sim.setClock(2024, 6, 1, 11, 59, 57);
+    sim.key(5.0, KEY_ESC);
+    runProgram(sim);
+    ASSERT_EQ(sim.backend.tones.size(), 3u);
+    EXPECT_EQ(sim.backend.tones[0].hz, 1193182u / (1193182u / 1175));
+    EXPECT_EQ(sim.backend.tones[1].hz, 1193182u / (1193182u / 1397));
+    EXPECT_EQ(sim.backend.tones[2].hz, sim.backend.tones[0].hz);
+    for (const Tone& t : sim.backend.tones) EXPECT_NEAR(t.length / 1e6, 54.9, 0.1);
+}
+
+TEST(ShellMenu, F9AsksAgainOnAboutButNotOnTime) {
+    Simulation sim;
+    answeredPs2(sim);
+    bool onTime = true, onAbout = false;
+    sim.key(1.5, KEY_F9);
+    sim.at(2.0, [&] { onTime = sim.text(9, 41, 19) == "Is this an IBM PS/2"; });
+    sim.key(2.5, KEY_UP);
+    sim.key(3.0, KEY_UP);
+    sim.key(3.5, KEY_F9);
+    sim.at(4.0, [&] { onAbout = sim.text(9, 41, 19) == "Is this an IBM PS/2"; });
+    sim.key(4.5, 0x1579);  // y
+    sim.key(5.0, KEY_ENTER);
+    sim.key(5.5, KEY_ESC);
+    auto r = runProgram(sim);
+    EXPECT_FALSE(onTime);
+    EXPECT_TRUE(onAbout);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(static_cast<std::uint8_t>(sim.file("TPX16.CAL")[60]), 0xFF);
+}
+
+}  // namespace
+}  // namespace tpx

@@ -1,5 +1,6 @@
 #include "shell/input.h"
 
+#include "calibration/calibration_file.h"
 #include "dates/life.h"
 #include "help/help.h"
 #include "print/screen_image.h"

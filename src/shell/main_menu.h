@@ -8,6 +8,9 @@
 
 namespace tpx {
 
+// Labels of the menu bar at the top of the right panel.
+inline constexpr std::uint8_t TOP_MENU_NORMAL = 0x1F, TOP_MENU_SELECTED = 0x71;
+
 extern const TextWindow FULL_SCREEN;
 extern const TextWindow LEFT_PANEL;
 extern const TextWindow RIGHT_PANEL;

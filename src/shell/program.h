@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "dates/calendar.h"
+#include "help/error_state.h"
 #include "platform/machine.h"
 #include "calibration/calibration_table.h"
 #include "shell/edition.h"
@@ -88,6 +89,7 @@ struct Program {
     LayoutState layouts;
     ShellState shell;
     CalibrationTable calibration = CalibrationTable::defaults();
+    ErrorState errors;
 };
 
 // Runs the whole program on a machine; returns the exit code.

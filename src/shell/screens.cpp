@@ -1,5 +1,6 @@
 #include "shell/screens.h"
 
+#include "calibration/calibrate_screen.h"
 #include "shell/input.h"
 #include "shell/main_menu.h"
 #include "text/cp437.h"
@@ -25,6 +26,9 @@ InputEvent notYetAvailable(Program& p, int item, int previous) {
 
 }  // namespace
 
-InputEvent functionScreen(Program& p, int item, int previous) { return notYetAvailable(p, item, previous); }
+InputEvent functionScreen(Program& p, int item, int previous) {
+    if (item == 1) return runCalibrateScreen(p, previous);
+    return notYetAvailable(p, item, previous);
+}
 
 }  // namespace tpx

@@ -30,8 +30,6 @@ struct ShellState {
     std::uint8_t savedPaletteReg6[3]{};
     std::uint16_t printScreenRequested = 0;
     bool hooked = false;
-    // A line shutdown prints on the DOS console before the program ends.
-    const std::uint8_t* pendingMessage = nullptr;
 
     // Main menu.
     std::uint16_t selectedItem = 0;

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <memory>
 
+#include "calibration/calibration_file.h"
+#include "help/critical_error.h"
+#include "help/extended_error.h"
 #include "shell/input.h"
 #include "shell/main_menu.h"
 #include "text/cp437.h"
@@ -12,13 +15,6 @@
 namespace tpx {
 
 namespace {
-
-struct CheckFailed {};
-
-bool dos(Program& p, Regs& r) {
-    p.m.interrupt(0x21, r);
-    return !r.carry;
-}
 
 // A check's message on the DOS console: CR LF, the text with the product
 // name where `%` stands, CR LF.
@@ -52,16 +48,6 @@ void printMessage(Program& p, const std::uint8_t* text) {
     r.ax = 0x4C00 | 1;
     p.m.interrupt(0x21, r);
     throw ProgramExit{1};
-}
-
-// Until the error reports exist, a failed DOS call at start-up ends the
-// program with one line naming the function and the DOS error.
-[[noreturn]] void failDosCall(Program& p, std::uint8_t function, std::uint16_t error) {
-    static char line[96];
-    std::snprintf(line, sizeof line, "%% could not start: DOS function %02Xh failed with error %u.",
-                  static_cast<unsigned>(function), static_cast<unsigned>(error));
-    p.shell.pendingMessage = reinterpret_cast<const std::uint8_t*>(line);
-    shutdown(p, 1);
 }
 
 std::uint8_t readCmos(Program& p, std::uint8_t reg) {
@@ -335,7 +321,7 @@ void readStartDirectory(Program& p) {
     r.setAh(0x47);
     r.setDl(0);
     r.buffer = d + 3;
-    if (!dos(p, r)) failDosCall(p, 0x47, r.ax);
+    if (!dosSucceeded(p, callDos(p, r))) shutdown(p, 0);
 }
 
 Handler oldInt24;
@@ -345,8 +331,7 @@ void hookVectors(Program& p) {
     p.shell.oldInt05 = m.getVector(0x05);
     m.setVector(0x05, Handler::to<[](Program& p, Regs&) { p.shell.printScreenRequested = ON; }>(&p));
     oldInt24 = m.getVector(0x24);
-    // Until the critical error report exists, a critical error fails the call.
-    m.setVector(0x24, Handler::to<[](Program&, Regs& r) { r.setAl(3); }>(&p));
+    m.setVector(0x24, Handler::to<&criticalErrorHandler>(&p));
     m.setVector(0x23, Handler::to<[](Program&, Regs&) {}>(&p));
     p.shell.oldInt08 = m.getVector(0x08);
     m.setVector(0x08, Handler::to<&tickRoutine>(&p));
@@ -411,68 +396,15 @@ void measureRepeatDelays(Program& p) {
     s.nextRepeatDelay = next;
 }
 
-void setReportFileName(Program& p, const char* ext) {
-    std::snprintf(p.shell.ReportFileName, sizeof p.shell.ReportFileName, "%s%s", p.edition.stem, ext);
-}
-
-void loadCalibrationFile(Program& p) {
-    setReportFileName(p, ".CAL");
-    const char* path = p.shell.DataFilePaths[CAL_FILE];
-    Regs r;
-    r.ax = 0x3DA0;
-    r.input = path;
-    if (dos(p, r)) {
-        const std::uint16_t handle = r.ax;
-        static std::uint8_t buf[CalibrationTable::SIZE];
-        r = Regs{};
-        r.setAh(0x3F);
-        r.bx = handle;
-        r.cx = CalibrationTable::SIZE;
-        r.buffer = buf;
-        if (!dos(p, r)) failDosCall(p, 0x3F, r.ax);
-        // A short file fills only what it holds.
-        std::memcpy(p.calibration.bytes, buf, r.ax <= CalibrationTable::SIZE ? r.ax : CalibrationTable::SIZE);
-        r = Regs{};
-        r.setAh(0x3E);
-        r.bx = handle;
-        if (!dos(p, r)) failDosCall(p, 0x3E, r.ax);
-        return;
-    }
-    std::uint32_t free = 0;
-    if (!freeDiskSpace(p, p.shell.startDirectory[0], free)) failDosCall(p, 0x36, 0x0F);
-    if (free < CalibrationTable::SIZE) {
-        static char line[96];
-        std::snprintf(line, sizeof line, "Insufficient Space on Disk to Create %s", p.shell.ReportFileName);
-        p.shell.pendingMessage = reinterpret_cast<const std::uint8_t*>(line);
-        shutdown(p, 1);
-    }
-    r = Regs{};
-    r.setAh(0x5B);
-    r.cx = 0;
-    r.input = path;
-    if (!dos(p, r)) failDosCall(p, 0x5B, r.ax);
-    const std::uint16_t handle = r.ax;
-    static const CalibrationTable DEFAULTS = CalibrationTable::defaults();
-    r = Regs{};
-    r.setAh(0x40);
-    r.bx = handle;
-    r.cx = CalibrationTable::SIZE;
-    r.input = DEFAULTS.bytes;
-    if (!dos(p, r)) failDosCall(p, 0x40, r.ax);
-    r = Regs{};
-    r.setAh(0x3E);
-    r.bx = handle;
-    if (!dos(p, r)) failDosCall(p, 0x3E, r.ax);
-}
-
 }  // namespace
 
 bool freeDiskSpace(Program& p, char driveLetter, std::uint32_t& bytes) {
     Regs r;
     r.setAh(0x36);
     r.setDl(static_cast<std::uint8_t>(driveLetter - 0x40));
-    p.m.interrupt(0x21, r);
-    if (r.ax == 0xFFFF) return false;
+    const DosOutcome o = callDos(p, r);
+    if (o == DosOutcome::Aborted) shutdown(p, 2);
+    if (o == DosOutcome::Cancelled || r.ax == 0xFFFF) return false;
     bytes = static_cast<std::uint32_t>(r.ax) * r.bx * r.cx;
     return true;
 }
@@ -504,25 +436,6 @@ void setDosClockFromRtc(Program& p) {
         t.setDl(0);
         p.m.interrupt(0x21, t);
     }
-}
-
-void saveCalibrationFile(Program& p) {
-    setDosClockFromRtc(p);
-    Regs r;
-    r.ax = 0x3D92;
-    r.input = p.shell.DataFilePaths[CAL_FILE];
-    if (!dos(p, r)) return;
-    const std::uint16_t handle = r.ax;
-    r = Regs{};
-    r.setAh(0x40);
-    r.bx = handle;
-    r.cx = CalibrationTable::SIZE;
-    r.input = p.calibration.bytes;
-    dos(p, r);
-    r = Regs{};
-    r.setAh(0x3E);
-    r.bx = handle;
-    dos(p, r);
 }
 
 void shutdown(Program& p, int code) {
@@ -584,8 +497,7 @@ void shutdown(Program& p, int code) {
     r = Regs{};
     r.setAh(0x3B);
     r.input = s.startDirectory;
-    m.interrupt(0x21, r);
-    if (s.pendingMessage) printMessage(p, s.pendingMessage);
+    callDos(p, r);
     r = Regs{};
     r.setAh(0x4C);
     r.setAl(s.exitCode);

@@ -15,8 +15,6 @@ void startUp(Program& p);
 bool freeDiskSpace(Program& p, char driveLetter, std::uint32_t& bytes);
 // The DOS clock stands still while runs mask the system timer.
 void setDosClockFromRtc(Program& p);
-// Writes the calibration table to its file.
-void saveCalibrationFile(Program& p);
 // Index of the calibration file in DataFilePaths.
 inline constexpr int PRN_FILE = 0, CAL_FILE = 1, LAP_FILE = 2, SWH_FILE = 3;
 

@@ -1,0 +1,161 @@
+#include "calibration/calibration_file.h"
+
+#include <cstring>
+
+#include "help/extended_error.h"
+#include "shell/main_menu.h"
+#include "shell/startup.h"
+#include "text/cp437.h"
+#include "ui/screen.h"
+
+namespace tpx {
+
+namespace {
+
+AttrText ascii(const char* s) { return reinterpret_cast<AttrText>(s); }
+
+const char* calPath(Program& p) { return p.shell.DataFilePaths[CAL_FILE]; }
+
+// A failed step at start-up: reported by callDos's rules, then the end.
+void orEnd(Program& p, DosOutcome o) {
+    if (!dosSucceeded(p, o)) shutdown(p, 0);
+}
+
+bool closeHandle(Program& p, std::uint16_t handle) {
+    Regs r;
+    r.setAh(0x3E);
+    r.bx = handle;
+    return dosSucceeded(p, callDos(p, r));
+}
+
+}  // namespace
+
+void loadCalibrationFile(Program& p) {
+    setReportFileName(p, ".CAL");
+    Regs r;
+    r.ax = 0x3DA0;
+    r.input = calPath(p);
+    DosOutcome o = callDos(p, r);
+    if (o == DosOutcome::Success) {
+        const std::uint16_t handle = r.ax;
+        static std::uint8_t buf[CalibrationTable::SIZE];
+        r = Regs{};
+        r.setAh(0x3F);
+        r.bx = handle;
+        r.cx = CalibrationTable::SIZE;
+        r.buffer = buf;
+        orEnd(p, callDos(p, r));
+        // A short file fills only what it holds; the rest keeps its defaults.
+        std::memcpy(p.calibration.bytes, buf, r.ax <= CalibrationTable::SIZE ? r.ax : CalibrationTable::SIZE);
+        if (!closeHandle(p, handle)) shutdown(p, 0);
+        return;
+    }
+    if (o == DosOutcome::Aborted) shutdown(p, 2);
+    if (o == DosOutcome::Cancelled) shutdown(p, 0);
+    std::uint32_t free = 0;
+    if (!freeDiskSpace(p, p.shell.startDirectory[0], free)) shutdown(p, 0);
+    if (free < CalibrationTable::SIZE) {
+        reportProgramError(p, 0x36, 250, 1, 4, 2);
+        shutdown(p, 0);
+    }
+    r = Regs{};
+    r.setAh(0x5B);
+    r.cx = 0;
+    r.input = calPath(p);
+    orEnd(p, callDos(p, r));
+    const std::uint16_t handle = r.ax;
+    static const CalibrationTable DEFAULTS = CalibrationTable::defaults();
+    r = Regs{};
+    r.setAh(0x40);
+    r.bx = handle;
+    r.cx = CalibrationTable::SIZE;
+    r.input = DEFAULTS.bytes;
+    orEnd(p, callDos(p, r));
+    if (!closeHandle(p, handle)) shutdown(p, 0);
+}
+
+void saveCalibrationFile(Program& p) {
+    setDosClockFromRtc(p);
+    setReportFileName(p, ".CAL");
+    Regs r;
+    r.ax = 0x3D92;
+    r.input = calPath(p);
+    if (!dosSucceeded(p, callDos(p, r))) return;
+    const std::uint16_t handle = r.ax;
+    r = Regs{};
+    r.setAh(0x40);
+    r.bx = handle;
+    r.cx = CalibrationTable::SIZE;
+    r.input = p.calibration.bytes;
+    if (dosSucceeded(p, callDos(p, r)) && r.ax < CalibrationTable::SIZE)
+        reportProgramError(p, 0x40, 39, 1, 7, 2);  // a short write: the disk is full
+    closeHandle(p, handle);
+}
+
+void drawCalibrationSummary(Program& p) {
+    static const char* const LINES[21] = {
+        "Calibrate provides three levels of calibration: Low,",
+        "Medium, and High. Each level provides a greater degree",
+        "of precision for measuring time.",
+        "",
+        "Calibration:   Ticks/Second  Seconds/Tick  Cal. Date",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "Since no two computers operate at exactly the same",
+        "speed, the figures above may be different from those",
+        "of another computer. Calibration may also be affected",
+        "by temperature, humidity, and the age of a computer.",
+        "It is recommended that calibration be performed every",
+        "six months. Calibration figures and dates are kept and",
+        nullptr,
+        "",
+        "To ensure that start and stop errors are discounted it",
+        "is recommended that the calibration process for each",
+        "precision level be run for at least 24 hours.",
+    };
+    static char fileLine[60];
+    std::snprintf(fileLine, sizeof fileLine, "maintained in a file called %s.CAL.", p.edition.stem);
+    for (int i = 0; i < 21; ++i) {
+        const char* line = LINES[i] ? LINES[i] : fileLine;
+        if (*line) writeText(p, ascii(line), &WORK_AREA, static_cast<std::uint8_t>(1 + i), 2, 0xFF, 0x07);
+    }
+    static const char* const LEVELS[3] = {"LOW:", "MEDIUM:", "HIGH:"};
+    LayoutState& l = p.layouts;
+    for (int level = 0; level < 3; ++level) {
+        const std::uint8_t row = static_cast<std::uint8_t>(7 + level);
+        writeText(p, ascii(LEVELS[level]), &WORK_AREA, row, 2, 0x1E, 0x07);
+        const std::uint64_t tps = p.calibration.ticksPerSecond(level);
+        if (tps == 0) {
+            writeText(p, ascii("Not Calibrated"), &WORK_AREA, row, 15, 0x1E, 0x07);
+            continue;
+        }
+        countToDigits(l.scratch, tps, 20);
+        writeText(p, ascii(formatTicksPerSecond(l) + T4_SHOWN_FROM), &WORK_AREA, row, 10, 0x1E, 0x07);
+        std::uint64_t spt = p.calibration.secondsPerTick(level);
+        if (level == HIGH) spt /= 10000;
+        countToDigits(l.scratch, spt, 12);
+        writeText(p, ascii(formatSeconds(l) + S10_DECIMAL_AT), &WORK_AREA, row, 32, 0x1E, 0x07);
+        DateRecord d{};
+        d.dayNumber = p.calibration.calibrationDate(level);
+        dayNumberToDate(d);
+        char two[3] = {0, 0, 0};
+        formatTwoDigits(d.day, two);
+        writeText(p, ascii(two), &WORK_AREA, row, 45, 0x1E, 0x07);
+        if (d.month >= 1 && d.month <= 12) writeText(p, MONTH_ABBREVIATIONS[d.month - 1], &WORK_AREA, row, 48, 0x1E, 0x07);
+        char year[8];
+        std::snprintf(year, sizeof year, "%04u", static_cast<unsigned>(d.year % 10000));
+        writeText(p, ascii(year), &WORK_AREA, row, 52, 0x1E, 0x07);
+    }
+}
+
+bool requireCalibration(Program& p, PrecisionLevel level) {
+    if (p.calibration.secondsPerTick(level) != 0) return true;
+    setReportFileName(p, ".CAL");
+    reportProgramError(p, 0x3F, static_cast<std::uint16_t>(251 + level), 1, 7, 2);
+    return false;
+}
+
+}  // namespace tpx

@@ -1,0 +1,12 @@
+// The Critical Error Reporting System on INT 24h.
+#pragma once
+
+#include "shell/program.h"
+
+namespace tpx {
+
+// DOS's critical-error call: shows the report and answers AL = 1 (retry) or
+// 3 (fail), leaving Cancel or Abort in CriticalErrorOutcome.
+void criticalErrorHandler(Program& p, Regs& r);
+
+}  // namespace tpx

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Both programs in tmux: first start, the PS/2 question, the main screen,
+# keys and mouse, F9, Esc with exit code 0 and the terminal restored, and the
+# 80x25 check in a narrower terminal.
+. "$(dirname "$0")/lib.sh"
+
+for prog in "$@"; do
+    name=$(basename "$prog")
+    stem=$(echo "$name" | tr a-z A-Z)
+    data="$E2E_DIR/$name"
+    mkdir -p "$data"
+
+    start_shell 80 25
+    keys "TPX_DATA_DIR=$data $prog; echo EXIT=\$?" Enter
+    check "$name asks the PS/2 question on a first start" wait_for 'Is this an IBM PS/2' 10
+    keys n
+    check "$name shows the main screen" wait_for 'Computer Chronograph' 10
+    check "$name answered No: the answer word is 0" \
+        bash -c "[ \"\$(od -An -tx1 -j60 -N2 '$data/$stem.CAL' | tr -d ' ')\" = 0000 ]"
+    check "$name clock line" wait_for '(MONDAY|TUESDAY|WEDNESDAY|THURSDAY|FRIDAY|SATURDAY|SUNDAY) [0-9]{2} [A-Z]{3} [0-9]{4}' 5
+    keys Down
+    check "$name Down selects Calibrate" wait_for '► Calibrate  ◄' 5
+    keys Up
+    check "$name Up selects Time" wait_for '►    Time    ◄' 5
+    mouse_x10 0 8 18
+    mouse_x10 3 8 18
+    check "$name a click selects About" wait_for '►    About   ◄' 5
+    keys F9
+    check "$name F9 on About asks again" wait_for 'Is this an IBM PS/2' 5
+    keys q
+    check "$name the question goes" bash -c "! tmux -L $E2E_SOCKET capture-pane -p -t t | grep -q 'Is this an IBM PS/2'"
+    keys Escape
+    check "$name Esc quits with exit code 0" wait_for 'EXIT=0' 10
+    check "$name terminal back on the main screen" [ "$(pane_flag alternate_on)" = 0 ]
+    check "$name mouse reporting off" [ "$(pane_flag mouse_any_flag)" = 0 ]
+    check "$name cursor visible" [ "$(pane_flag cursor_flag)" = 1 ]
+
+    start_shell 79 25
+    keys "TPX_DATA_DIR=$data $prog; echo EXIT=\$?" Enter
+    check "$name in 79 columns prints the 80x25 message" wait_for 'needs to be in 25 rows by 80 columns Mode\.' 10
+    check "$name in 79 columns exits with 1" wait_for 'EXIT=1' 10
+done
+finish

@@ -10,6 +10,14 @@ struct UiState {
     std::uint8_t cursorRow = 25, cursorCol = 0;
     // Data-entry escape bar position (row, first and last column).
     std::uint8_t escapeBarRow = 22, escapeBarLeft = 36, escapeBarRight = 64;
+
+    // Field editor: one edit buffer reused by every call.
+    static constexpr int EDIT_BUFFER_SIZE = 78;
+    std::uint16_t editLength = 0;
+    std::uint8_t editText[EDIT_BUFFER_SIZE]{};
+    std::uint8_t editCursor = 0;
+    std::uint16_t editInsert = 0;        // FFFFh insert, 0 overlay
+    std::uint16_t escapeBarPressed = 0;  // FFFFh while drawn in the pressed look
 };
 
 }  // namespace tpx

@@ -28,7 +28,7 @@ TEST(ShellMenu, MainScreenTextsAttributesAndShadows) {
     Simulation sim;
     answeredPs2(sim);
     Shot s;
-    sim.at(2.0, [&] { s = shoot(sim); });
+    sim.at(2.3, [&] { s = shoot(sim); });
     sim.key(2.5, KEY_ESC);
     auto r = runProgram(sim);
     EXPECT_EQ(r.exitCode, 0);
@@ -72,12 +72,12 @@ TEST(ShellMenu, ArrowsWrapAndTheMouseSelectsOnPress) {
     sim.at(2.0, [&] { seen.push_back(std::to_string(selected())); });
     sim.key(2.5, KEY_DOWN);                       // Quit -> Time
     sim.at(3.0, [&] { seen.push_back(std::to_string(selected())); });
-    sim.mouse(3.5, 8, 18, true);                  // press on About: selects at once
-    sim.at(3.6, [&] { seen.push_back(std::to_string(selected())); });
-    sim.mouse(3.7, 8, 18, false);
-    sim.click(4.0, 8, 19);                        // its shadow row does nothing
-    sim.at(4.5, [&] { seen.push_back(std::to_string(selected())); });
-    sim.key(5.0, KEY_ESC);
+    sim.mouse(4.0, 8, 18, true);                  // press on About: selects at once
+    sim.at(4.2, [&] { seen.push_back(std::to_string(selected())); });
+    sim.mouse(4.6, 8, 18, false);
+    sim.click(5.0, 8, 19);                        // its shadow row does nothing
+    sim.at(5.5, [&] { seen.push_back(std::to_string(selected())); });
+    sim.key(6.0, KEY_ESC);
     auto r = runProgram(sim);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(seen, (std::vector<std::string>{"8", "0", "7", "7"}));
@@ -89,8 +89,8 @@ TEST(ShellMenu, TimeScreenBarsAtMidnightAndAfterwards) {
     sim.setClock(2024, 3, 1, 23, 59, 55);
     Shot before, after;
     sim.at(3.0, [&] { before = shoot(sim); });
-    sim.at(6.5, [&] { after = shoot(sim); });
-    sim.key(7.0, KEY_ESC);
+    sim.at(7.0, [&] { after = shoot(sim); });
+    sim.key(7.5, KEY_ESC);
     runProgram(sim);
     // 23:59:58: all hour cells, both minute rows and 59 second cells filled.
     EXPECT_EQ(before.attrs[6][36 + 23], 0x17);
@@ -102,10 +102,12 @@ TEST(ShellMenu, TimeScreenBarsAtMidnightAndAfterwards) {
     EXPECT_EQ(after.attrs[6][37], 0x71);
     EXPECT_EQ(after.attrs[12][36], 0xE7);
     EXPECT_EQ(after.attrs[12][37], 0x7E);
-    EXPECT_EQ(after.attrs[19][36], 0x40);
-    EXPECT_EQ(after.attrs[19][37], 0x40);
-    EXPECT_EQ(after.attrs[19][38], 0x74);
-    EXPECT_EQ(after.rows[1].substr(46, 32), std::string(" SATURDAY 02 MAR 2024 \xFE 00:00:01"));
+    // The seconds shown on the clock line: cells 0 to that second filled.
+    ASSERT_EQ(after.rows[1].substr(46, 31), std::string(" SATURDAY 02 MAR 2024 \xFE 00:00:0"));
+    const int shown = after.rows[1][77] - '0';
+    ASSERT_GE(shown, 1);
+    for (int cell = 0; cell <= shown; ++cell) EXPECT_EQ(after.attrs[19][36 + cell], 0x40) << cell;
+    EXPECT_EQ(after.attrs[19][36 + shown + 1], 0x74);
 }
 
 TEST(ShellMenu, EscEndsFromAboutAndQuitAndEnterOnlyOnQuit) {

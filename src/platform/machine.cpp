@@ -38,6 +38,7 @@ Machine::Machine(Backend& b, MachineProfile p) : backend(b), profile(std::move(p
     dos_ = new DosServices(*this);
     installBios();
     installDos();
+    biosKeyboard_ = vectors_[0x09];
 }
 
 Machine::~Machine() { delete dos_; }
@@ -151,6 +152,20 @@ void Machine::deliverInput(const InputEvent& e) {
             raiseIrq(12);
             mouseLatched_ = false;
             break;
+        case InputEvent::PrintScreen:
+            // The BIOS keyboard handler calls INT 05h; a program's own IRQ 1
+            // handler sees only the make code.
+            keyboard.data = e.scancode;
+            keyboard.pendingCode = 0;
+            if (vectors_[0x09] == biosKeyboard_) {
+                if (pic.isOpen(1)) {
+                    Regs r;
+                    vectors_[0x05](r);
+                }
+            } else {
+                raiseIrq(1);
+            }
+            break;
         case InputEvent::Serial: {
             std::uint8_t old = serial.modemStatus;
             std::uint8_t now = e.scancode;
@@ -186,6 +201,14 @@ void Machine::postMouse(Nanos t, MouseReport report) {
     {
         std::lock_guard<std::mutex> g(inputLock_);
         input_.push_back(InputEvent{t, InputEvent::Mouse, 0, 0, report});
+    }
+    backend.inputPosted();
+}
+
+void Machine::postPrintScreen(Nanos t) {
+    {
+        std::lock_guard<std::mutex> g(inputLock_);
+        input_.push_back(InputEvent{t, InputEvent::PrintScreen, 0x37, 0, {}});
     }
     backend.inputPosted();
 }

@@ -67,6 +67,12 @@ public:
     virtual void consoleWrite(const std::uint8_t* data, std::size_t n) = 0;
     virtual std::uint8_t printerStatus() = 0;
     virtual std::uint8_t printerSend(std::uint8_t ch) = 0;
+    // The High precision counting loop: adds 1 to count per pass until stop
+    // reads FFFFh. On a real processor a tight loop; simulated, passes follow
+    // virtual time.
+    virtual void countingLoop(Machine&, std::atomic<std::uint16_t>& stop, std::uint64_t& count) {
+        while (stop.load(std::memory_order_relaxed) != 0xFFFF) ++count;
+    }
     // An errno to make the next such file operation fail with (simulation).
     virtual int injectedFault(FileOp) { return 0; }
 };
@@ -105,6 +111,9 @@ public:
     bool canSetFlagBit14() const { return profile.cpuClass >= 3; }
     bool canToggleAlignmentCheck() const { return profile.cpuClass >= 4; }
     Nanos now() { return backend.now(); }
+    // The processor's High precision counting loop (not a machine access: the
+    // interrupts that stop it run meanwhile).
+    void countingLoop(std::atomic<std::uint16_t>& stop, std::uint64_t& count) { backend.countingLoop(*this, stop, count); }
 
     // ---- the backend's side ------------------------------------------------
     void postKey(Nanos t, std::uint8_t scancode, std::uint16_t biosCode);
@@ -112,6 +121,8 @@ public:
     void postKeystroke(Nanos t, std::uint16_t biosCode, std::uint8_t scancode);
     void postMouse(Nanos t, MouseReport report);
     void postSerial(Nanos t, std::uint8_t modemStatus);
+    // The Print Screen key: the BIOS keyboard handler answers it with INT 05h.
+    void postPrintScreen(Nanos t);
     // Runs every event stamped at or before t, in order. Caller holds lock.
     void dispatchUntil(Nanos t);
     // Instant of the next event the dispatcher owes (NEVER if none).
@@ -159,7 +170,7 @@ public:
 private:
     struct InputEvent {
         Nanos t;
-        enum Kind { Key, Mouse, Serial } kind;
+        enum Kind { Key, Mouse, Serial, PrintScreen } kind;
         std::uint8_t scancode;
         std::uint16_t code;
         MouseReport mouse;
@@ -184,6 +195,7 @@ private:
     bool mouseLatched_ = false;
     std::string environment_;
     DosServices* dos_ = nullptr;
+    Handler biosKeyboard_;  // the BIOS's own IRQ 1 handler
 };
 
 }  // namespace tpx

@@ -1,7 +1,161 @@
 #include "platform/host/host_main.h"
 
+#include <unistd.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/host/host_backend.h"
+#include "platform/host/host_render.h"
+#include "platform/host/host_settings.h"
+#include "platform/host/host_terminal.h"
+#include "platform/machine.h"
+#include "shell/program.h"
+
 namespace tpx {
 
-int hostMain(const Edition&, int, char**) { return 0; }
+namespace {
+
+constexpr const char* VERSION = "1.0";
+// The DOS command tail holds at most 126 characters.
+constexpr std::size_t MAX_TAIL = 126;
+
+std::string lowerStem(const Edition& ed) {
+    std::string s(ed.stem);
+    for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return s;
+}
+
+// The product name for the terminal (it is code page 437).
+std::string productName(const Edition& ed) {
+    std::string out;
+    for (const std::uint8_t* p = ed.productName; *p; ++p) {
+        char buf[4];
+        out.append(buf, glyphUtf8(*p, buf));
+    }
+    return out;
+}
+
+void printHelp(const Edition& ed) {
+    const std::string name = lowerStem(ed);
+    HostSettings s;
+    std::string error;
+    readHostSettings(s, false, error);
+    std::printf(
+        "Usage: %s [/B] [/P]\n"
+        "       %s --help | --version\n"
+        "\n"
+        "%s, a full-screen computer chronograph for the terminal.\n"
+        "\n"
+        "  /B          monochrome attributes on any display\n"
+        "  /P          pause after each printed page\n"
+        "  --help      show this help and exit\n"
+        "  --version   show the version and exit\n"
+        "Every argument other than --help and --version is passed on as the DOS\n"
+        "command tail; only its first 10 characters are read.\n"
+        "\n"
+        "Host settings (environment variables):\n"
+        "  TPX_PRINTER   where printing goes: a file (appended to), a device node\n"
+        "                such as /dev/usb/lp0, or \"|command\" to pipe it to a\n"
+        "                command, e.g. \"|lp\". Unset: the printer is off line.\n"
+        "  TPX_DATA_DIR  the directory of the data files (drive C:), created if\n"
+        "                missing.\n"
+        "  TPX_SERIAL    the serial stop line of the High precision timer: a\n"
+        "                device and its modem line, e.g. /dev/ttyS0:CTS or\n"
+        "                /dev/ttyUSB0:DCD.\n"
+        "  TPX_SOUND     \"bell\": the terminal bell instead of a sound server.\n"
+        "\n"
+        "Keys a terminal cannot send plainly:\n"
+        "  Ctrl-Backspace  where the terminal reports modified keys, or Alt-Backspace\n"
+        "  Print Screen    the terminal's Print key where it reports one, or F12\n"
+        "  Alt + letter    Esc followed quickly by the letter also works\n"
+        "\n"
+        "Data files (%s.CAL, .LAP, .SWH, .PRN) live beside the program when that\n"
+        "directory is writable, otherwise in $XDG_DATA_HOME/temporix (by default\n"
+        "~/.local/share/temporix). Here: %s\n",
+        name.c_str(), name.c_str(), productName(ed).c_str(), ed.stem,
+        s.dataDirectory.empty() ? error.c_str() : s.dataDirectory.c_str());
+}
+
+}  // namespace
+
+int hostMain(const Edition& edition, int argc, char** argv) {
+    const std::string name = lowerStem(edition);
+    std::string tail;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::setlocale(LC_ALL, "");
+            printHelp(edition);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::setlocale(LC_ALL, "");
+            std::printf("%s (%s) %s\n", productName(edition).c_str(), name.c_str(), VERSION);
+            return 0;
+        }
+        if (!tail.empty()) tail += ' ';
+        tail += argv[i];
+    }
+    if (tail.size() > MAX_TAIL) tail.resize(MAX_TAIL);
+
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+        std::fprintf(stderr, "%s: standard input and output must be a terminal\n", name.c_str());
+        return 1;
+    }
+
+    std::setlocale(LC_ALL, "");
+    MachineProfile profile;
+    countryFromLocale(profile);
+    const char* term = std::getenv("TERM");
+    const bool utf8 = chooseUtf8Terminal(term);
+
+    HostSettings settings;
+    std::string error;
+    if (!readHostSettings(settings, true, error)) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+        return 1;
+    }
+    profile.dataDirectory = settings.dataDirectory;
+    profile.programPath = std::string("C:\\") + edition.stem + ".EXE";
+    profile.commandTail = tail;
+
+    TerminalProbe probe = probeTerminal(STDOUT_FILENO);
+    if (!probe.ok) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), probe.error.c_str());
+        return 1;
+    }
+    applyProbe(probe, profile);
+
+    std::signal(SIGPIPE, SIG_IGN);  // a print command that quit is an error of the printer
+    TerminalOptions options;
+    options.colours = probe.colours;
+    options.mouse = probe.mouse;
+    options.utf8 = utf8;
+    HostTerminal terminal(options);
+    if (!terminal.begin(error)) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+        return 1;
+    }
+
+    int code;
+    {
+        HostBackend backend(settings);
+        Machine machine(backend, profile);
+        backend.start(machine, &terminal);
+        terminal.start(machine, backend);
+        try {
+            code = runTemporix(machine, edition);
+        } catch (const ProgramExit& e) {
+            code = e.code;
+        }
+        backend.stop();
+        terminal.stop();
+    }
+    return code;
+}
 
 }  // namespace tpx

@@ -1,0 +1,93 @@
+// The emulated PC on a real Linux machine: the monotonic clock, the
+// interrupt thread that dispatches in batches, the foreground's idle, the
+// speaker, the printer sink and the normal-screen console.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/host/host_printer.h"
+#include "platform/host/host_settings.h"
+#include "platform/host/host_sound.h"
+#include "platform/machine.h"
+
+namespace tpx {
+
+class HostTerminal;
+
+class HostBackend : public Backend {
+public:
+    // The dispatcher wakes no more often than this unless input arrives.
+    static constexpr Nanos BATCH_FLOOR = 10'000'000;
+    // ... and at least this often, whatever it expects.
+    static constexpr Nanos BATCH_CEILING = 100'000'000;
+    // Longest single wait of an idle foreground.
+    static constexpr Nanos IDLE_LIMIT = 100'000'000;
+
+    explicit HostBackend(const HostSettings& settings);
+    ~HostBackend() override;
+
+    Nanos now() override;
+    __int128 initialClockNanos() override;
+    void idle(Machine& m) override;
+    void idleUntil(Machine& m, Nanos deadline) override;
+    void foregroundAccess(Machine& m) override;
+    void inputPosted() override;
+    void speaker(Nanos t, bool on, std::uint32_t hz) override;
+    void consoleWrite(const std::uint8_t* data, std::size_t n) override;
+    std::uint8_t printerStatus() override { return printer_.status(); }
+    std::uint8_t printerSend(std::uint8_t ch) override { return printer_.send(ch); }
+
+    // Starts the interrupt thread; the terminal (may be null) gets the bell,
+    // the console text and the hints that video memory may have changed.
+    void start(Machine& m, HostTerminal* terminal);
+    void stop();
+    // Wakes a foreground waiting in idle (a termination request).
+    void wakeForeground();
+
+    // Stamps input: f(t) runs with t = the clock now, under the lock that
+    // now() takes too. So a dispatch horizon sampled after t sees whatever f
+    // posted, and no tick later than an input is ever run before it.
+    template <typename F>
+    void stamped(F&& f) {
+        std::lock_guard<std::mutex> g(stampLock_);
+        f(monotonicNanos());
+    }
+
+    static Nanos monotonicNanos();
+    const HostSettings& settings() const { return settings_; }
+
+private:
+    void interruptThread();
+
+    HostSettings settings_;
+    PrinterSink printer_;
+    std::unique_ptr<ToneOutput> tone_;
+    Machine* machine_ = nullptr;
+    HostTerminal* terminal_ = nullptr;
+
+    std::mutex stampLock_;
+
+    // The interrupt thread's wake-up.
+    std::mutex wakeMutex_;
+    std::condition_variable wakeCv_;
+    bool wakeRequested_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+
+    // The foreground's idle.
+    std::mutex idleMutex_;
+    std::condition_variable idleCv_;
+    std::atomic<std::uint64_t> seenActivity_{0};
+    std::atomic<bool> idleWake_{false};
+
+    // Real-time clock registers as the foreground last left them.
+    std::uint8_t rtcA_ = 0, rtcB_ = 0;
+    bool toneOn_ = false;
+};
+
+}  // namespace tpx

@@ -1,0 +1,528 @@
+#include "platform/host/host_terminal.h"
+
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/signalfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <cwchar>
+
+#include "platform/host/host_backend.h"
+#include "platform/host/host_input.h"
+#include "text/cp437.h"
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+
+namespace tpx {
+
+namespace {
+
+// What a crash handler needs to give the terminal back: async-signal-safe
+// copies made while all was well.
+termios savedTermios;
+volatile sig_atomic_t haveSavedTermios = 0;
+char restoreBytes[1024];
+volatile sig_atomic_t restoreLength = 0;
+
+void writeAll(const char* p, std::size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(STDOUT_FILENO, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
+extern "C" void crashHandler(int sig) {
+    if (restoreLength > 0) writeAll(restoreBytes, static_cast<std::size_t>(restoreLength));
+    if (haveSavedTermios) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
+    // The handler was reset to the default: this ends the process as the
+    // signal would have.
+    ::raise(sig);
+}
+
+const char* capability(const char* name) {
+    const char* s = tigetstr(const_cast<char*>(name));
+    return (s && s != reinterpret_cast<const char*>(-1)) ? s : nullptr;
+}
+
+// Appends a terminal string without its padding marks ($<5>).
+void appendCapability(std::string& out, const char* s) {
+    if (!s) return;
+    for (const char* p = s; *p; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* q = std::strchr(p, '>');
+            if (q) {
+                p = q;
+                continue;
+            }
+        }
+        out += *p;
+    }
+}
+
+constexpr const char* MOUSE_ON = "\033[?1000h\033[?1003h\033[?1006h";
+constexpr const char* MOUSE_OFF = "\033[?1006l\033[?1003l\033[?1000l";
+
+Nanos monotonic() { return HostBackend::monotonicNanos(); }
+
+}  // namespace
+
+HostTerminal::HostTerminal(const TerminalOptions& options) : options_(options), mode_(options.colours) {}
+
+HostTerminal::~HostTerminal() {
+    if (thread_.joinable()) stop();
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+    if (signalFd_ >= 0) ::close(signalFd_);
+}
+
+bool HostTerminal::begin(std::string& error) {
+    if (::tcgetattr(STDIN_FILENO, &savedTermios) != 0) {
+        error = std::string("cannot read the terminal settings: ") + std::strerror(errno);
+        return false;
+    }
+    haveSavedTermios = 1;
+
+    // Raw input, as a DOS program sees the keyboard: Ctrl-C, Ctrl-Z and
+    // Ctrl-\ are keys. Output processing stays, so the start-up messages end
+    // their lines properly on the normal screen.
+    termios raw = savedTermios;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) != 0) {
+        error = std::string("cannot set the terminal to raw mode: ") + std::strerror(errno);
+        return false;
+    }
+
+    // Termination, hang-up and resizes arrive on a descriptor of the
+    // terminal thread; every thread keeps them blocked.
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&set, sig);
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    signalFd_ = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (signalFd_ < 0 || wakeFd_ < 0) {
+        ::tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTermios);
+        error = std::string("cannot create the terminal's event descriptors: ") + std::strerror(errno);
+        return false;
+    }
+
+    struct sigaction sa{};
+    sa.sa_handler = crashHandler;
+    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) ::sigaction(sig, &sa, nullptr);
+    began_ = true;
+    return true;
+}
+
+void HostTerminal::start(Machine& m, HostBackend& backend) {
+    machine_ = &m;
+    backend_ = &backend;
+    startGeneration_ = m.video.generation.load();
+    renderedGeneration_.store(startGeneration_);
+    startMode_ = m.video.mode.load();
+    thread_ = std::thread([this] { run(); });
+}
+
+void HostTerminal::stop() {
+    if (thread_.joinable()) {
+        stop_.store(true);
+        wake();
+        thread_.join();
+    }
+    if (began_) {
+        // Drop mouse reports still on their way, then the settings as found.
+        ::tcflush(STDIN_FILENO, TCIFLUSH);
+        ::tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTermios);
+        began_ = false;
+    }
+}
+
+void HostTerminal::wake() {
+    std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
+}
+
+void HostTerminal::videoMaybeChanged() {
+    if (!machine_) return;
+    if (machine_->video.generation.load(std::memory_order_relaxed) == renderedGeneration_.load(std::memory_order_relaxed))
+        return;
+    if (!wakePending_.exchange(true)) wake();
+}
+
+void HostTerminal::bell() {
+    bell_.store(true);
+    wake();
+}
+
+void HostTerminal::consoleWrite(const std::uint8_t* data, std::size_t n) {
+    // Code page 437 to the terminal's characters; the controls DOS acts on
+    // stay controls.
+    char out[512];
+    std::size_t len = 0;
+    std::lock_guard<std::mutex> g(consoleMutex_);
+    auto flush = [&] {
+        if (len == 0) return;
+        if (fullScreen_.load()) {
+            // Shown on the normal screen once the full screen is left.
+            std::size_t room = sizeof heldConsole_ - heldLength_;
+            std::size_t k = len < room ? len : room;
+            std::memcpy(heldConsole_ + heldLength_, out, k);
+            heldLength_ += k;
+        } else {
+            writeAll(out, len);
+        }
+        len = 0;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint8_t c = data[i];
+        if (len + 4 > sizeof out) flush();
+        if (c == 0x07 || c == 0x08 || c == 0x09 || c == 0x0A || c == 0x0D) {
+            out[len++] = static_cast<char>(c);
+        } else if (options_.utf8) {
+            len += glyphUtf8(c, out + len);
+        } else {
+            out[len++] = glyphAscii(c);
+        }
+    }
+    flush();
+}
+
+void HostTerminal::post(const HostInput& in) {
+    const Nanos t = monotonic();
+    switch (in.kind) {
+        case HostInput::Key: machine_->postKeystroke(t, in.code, in.scancode); break;
+        case HostInput::Mouse: machine_->postMouse(t, in.mouse); break;
+        case HostInput::PrintScreen: machine_->postPrintScreen(t); break;
+    }
+}
+
+bool HostTerminal::programHasDrawn() const {
+    const VideoDevice& v = machine_->video;
+    if (v.mode.load() != startMode_) return true;
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c)
+            if (v.visibleCell(r, c) != 0) return true;
+    return false;
+}
+
+void HostTerminal::handleSignals(Nanos& killAt, int& killSignal) {
+    signalfd_siginfo info;
+    while (::read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        const int sig = static_cast<int>(info.ssi_signo);
+        if (sig == SIGWINCH) {
+            resized_ = true;
+            continue;
+        }
+        if (killSignal == 0) {
+            // The program ends itself at its next idle; a run that does not
+            // idle is cut short after the grace period.
+            killSignal = sig;
+            killAt = monotonic() + TERMINATION_GRACE;
+            machine_->terminationSignal.store(sig);
+            backend_->wakeForeground();
+        }
+    }
+}
+
+void HostTerminal::run() {
+    InputDecoder decoder;
+    Nanos lastByte = 0, lastFrame = 0, killAt = 0;
+    int killSignal = 0;
+    bool inputOpen = true;
+    bool framePending = false;
+    auto poster = [this](const HostInput& in) { post(in); };
+
+    while (!stop_.load()) {
+        Nanos now = monotonic();
+        int timeout = -1;
+        auto until = [&](Nanos deadline) {
+            Nanos left = deadline - now;
+            int ms = left <= 0 ? 0 : static_cast<int>((left + 999'999) / 1'000'000);
+            if (timeout < 0 || ms < timeout) timeout = ms;
+        };
+        if (decoder.pending()) until(lastByte + ESCAPE_DELAY);
+        if (framePending) until(lastFrame + FRAME_INTERVAL);
+        if (killAt) until(killAt);
+
+        pollfd fds[3] = {{inputOpen ? STDIN_FILENO : -1, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {signalFd_, POLLIN, 0}};
+        int ready = ::poll(fds, 3, timeout);
+        if (ready < 0 && errno != EINTR) break;
+        if (stop_.load()) break;
+
+        if (fds[1].revents & POLLIN) {
+            std::uint64_t count;
+            [[maybe_unused]] ssize_t n = ::read(wakeFd_, &count, sizeof count);
+            wakePending_.store(false);
+        }
+        if (fds[2].revents & POLLIN) handleSignals(killAt, killSignal);
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            std::uint8_t buf[256];
+            ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+            if (n > 0) {
+                backend_->stamped([&](Nanos) { decoder.feed(buf, static_cast<std::size_t>(n), poster); });
+                lastByte = monotonic();
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                // The terminal went away: as a hang-up.
+                inputOpen = false;
+                if (killSignal == 0) {
+                    killSignal = SIGHUP;
+                    killAt = monotonic() + TERMINATION_GRACE;
+                    machine_->terminationSignal.store(SIGHUP);
+                    backend_->wakeForeground();
+                }
+            }
+        }
+        if (decoder.pending() && monotonic() - lastByte >= ESCAPE_DELAY)
+            backend_->stamped([&](Nanos) { decoder.flush(poster); });
+
+        if (bell_.exchange(false)) {
+            if (fullScreen_.load()) beep();
+            else writeAll("\a", 1);
+        }
+
+        // The picture.
+        const std::uint32_t generation = machine_->video.generation.load(std::memory_order_acquire);
+        const bool changed = generation != renderedGeneration_.load();
+        if (!fullScreen_.load() && changed) {
+            if (!fullScreenFailed_ && programHasDrawn()) enterFullScreen();
+            if (!fullScreen_.load()) renderedGeneration_.store(generation);
+        }
+        if (fullScreen_.load() && (changed || resized_ || framePending)) {
+            if (resized_) {
+                resized_ = false;
+                winsize ws{};
+                if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+                    resizeterm(ws.ws_row, ws.ws_col);
+                clearok(curscr, TRUE);
+                framePending = true;
+            }
+            now = monotonic();
+            if (now - lastFrame >= FRAME_INTERVAL) {
+                renderedGeneration_.store(generation);
+                draw();
+                lastFrame = now;
+                framePending = false;
+            } else {
+                framePending = true;
+            }
+        }
+
+        if (killAt && monotonic() >= killAt) {
+            leaveFullScreen();
+            ::tcflush(STDIN_FILENO, TCIFLUSH);
+            ::tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTermios);
+            ::_exit(128 + killSignal);
+        }
+    }
+    leaveFullScreen();
+}
+
+// ---- full screen ------------------------------------------------------------------
+
+void HostTerminal::enterFullScreen() {
+    std::lock_guard<std::mutex> g(consoleMutex_);
+    SCREEN* s = newterm(nullptr, stdout, stdin);
+    if (!s) {
+        fullScreenFailed_ = true;
+        return;
+    }
+    screen_ = s;
+    raw();
+    noecho();
+    nonl();
+    typeahead(-1);  // never cut a frame short for input: we read it ourselves
+    set_escdelay(static_cast<int>(ESCAPE_DELAY / 1'000'000));
+    intrflush(stdscr, FALSE);
+    meta(stdscr, TRUE);
+    keypad(stdscr, TRUE);  // application keypad: keypad 1 and 2 are keys of their own
+    leaveok(stdscr, FALSE);
+    curs_set(0);
+    cursorVisible_ = 0;
+    cursorStyle_ = -1;
+    cursorStyleCap_ = capability("Ss");
+
+    if (mode_ != ColourMode::Mono) {
+        if (!has_colors() || start_color() != OK) {
+            mode_ = ColourMode::Mono;
+        } else if (mode_ == ColourMode::Exact && (!can_change_color() || COLORS < 16)) {
+            mode_ = COLORS >= 256 && COLOR_PAIRS > 256 ? ColourMode::Approx256 : COLORS >= 16 ? ColourMode::Base16 : ColourMode::Base8;
+        }
+        if (mode_ == ColourMode::Approx256 && COLOR_PAIRS <= 256) mode_ = ColourMode::Base16;
+        if (mode_ == ColourMode::Base16 && (COLORS < 16 || COLOR_PAIRS < 256)) mode_ = ColourMode::Base8;
+        if (mode_ == ColourMode::Base8 && COLOR_PAIRS < 64) mode_ = ColourMode::Mono;
+    }
+    setUpColours();
+    if (options_.mouse) putp(MOUSE_ON);
+
+    // The way back, for a crash.
+    std::string back;
+    if (options_.mouse) back += MOUSE_OFF;
+    appendCapability(back, capability("rmkx"));
+    appendCapability(back, capability("Se"));
+    if (mode_ == ColourMode::Exact) appendCapability(back, capability("oc"));
+    appendCapability(back, capability("sgr0"));
+    appendCapability(back, capability("cnorm"));
+    appendCapability(back, capability("rmcup"));
+    if (back.size() < sizeof restoreBytes) {
+        std::memcpy(restoreBytes, back.data(), back.size());
+        restoreLength = static_cast<sig_atomic_t>(back.size());
+    }
+    fullScreen_.store(true);
+    clearok(curscr, TRUE);
+}
+
+void HostTerminal::leaveFullScreen() {
+    std::lock_guard<std::mutex> g(consoleMutex_);
+    if (!fullScreen_.load()) return;
+    if (options_.mouse) putp(MOUSE_OFF);
+    if (const char* se = capability("Se")) putp(se);
+    if (mode_ == ColourMode::Exact)
+        if (const char* oc = capability("oc")) putp(oc);
+    keypad(stdscr, FALSE);
+    curs_set(1);
+    endwin();
+    delscreen(static_cast<SCREEN*>(screen_));
+    screen_ = nullptr;
+    restoreLength = 0;
+    fullScreen_.store(false);
+    if (heldLength_ > 0) writeAll(heldConsole_, heldLength_);
+    heldLength_ = 0;
+}
+
+int HostTerminal::pairOf(int fg, int bg) const { return pairBase_ + fg + pairStride_ * bg; }
+
+void HostTerminal::setUpColours() {
+    if (mode_ == ColourMode::Mono) return;
+    pairStride_ = mode_ == ColourMode::Base8 ? 8 : 16;
+    const int needed = pairStride_ * pairStride_;
+    // Pair 0 cannot be redefined; where the pairs run short it is used as
+    // the black-on-black pair, whose colour numbers never change.
+    pairBase_ = (COLOR_PAIRS > needed || mode_ == ColourMode::Approx256) ? 1 : 0;
+    palette_ = Palette{};
+    palette_.update(machine_->video, mode_);
+    applyPalette(true);
+}
+
+void HostTerminal::applyPalette(bool all) {
+    if (mode_ == ColourMode::Exact) {
+        for (int n = 0; n < 16; ++n)
+            init_color(static_cast<short>(n), static_cast<short>(palette_.rgb[n][0] * 1000 / 63),
+                       static_cast<short>(palette_.rgb[n][1] * 1000 / 63), static_cast<short>(palette_.rgb[n][2] * 1000 / 63));
+        if (!all) return;
+    } else if (mode_ != ColourMode::Approx256 && !all) {
+        return;  // the base colours do not follow the palette
+    }
+    for (int bg = 0; bg < pairStride_; ++bg)
+        for (int fg = 0; fg < pairStride_; ++fg) {
+            int id = pairOf(fg, bg);
+            if (id == 0) assume_default_colors(palette_.colour[0], palette_.colour[0]);
+            else init_pair(static_cast<short>(id), static_cast<short>(palette_.colour[fg]), static_cast<short>(palette_.colour[bg]));
+        }
+}
+
+void HostTerminal::drawNotice() {
+    erase();
+    static constexpr const char* NOTICE = "Temporix needs a terminal of at least 80 x 25.";
+    mvaddnstr(0, 0, NOTICE, COLS);
+    curs_set(0);
+    cursorVisible_ = 0;
+    refresh();
+}
+
+void HostTerminal::draw() {
+    if (LINES < 25 || COLS < 80) {
+        tooSmall_ = true;
+        drawNotice();
+        return;
+    }
+    if (tooSmall_) {
+        tooSmall_ = false;
+        clearok(curscr, TRUE);
+    }
+    VideoDevice& v = machine_->video;
+    if (mode_ != ColourMode::Mono && palette_.update(v, mode_)) applyPalette(false);
+
+    // The pointer, read under the interrupt lock when it is free (a busy
+    // foreground keeps the last known one).
+    std::recursive_mutex& lock = machine_->interruptLock();
+    if (lock.try_lock()) {
+        const MouseDriver& d = machine_->mouse;
+        pointer_.shown = d.shown();
+        pointer_.row = d.y / 8;
+        pointer_.col = d.x / 8;
+        pointer_.screenMask = d.screenMask;
+        pointer_.cursorMask = d.cursorMask;
+        lock.unlock();
+    }
+    const bool blink = v.blink.load();
+    for (int r = 0; r < 25; ++r) {
+        for (int c = 0; c < 80; ++c) {
+            std::uint16_t cell = v.visibleCell(r, c);
+            if (pointer_.shown && pointer_.row == r && pointer_.col == c)
+                cell = withPointer(cell, pointer_.screenMask, pointer_.cursorMask);
+            const auto ch = static_cast<std::uint8_t>(cell);
+            const CellLook look = lookOf(static_cast<std::uint8_t>(cell >> 8), mode_, blink);
+            attr_t a = A_NORMAL;
+            if (look.bold) a |= A_BOLD;
+            if (look.blink) a |= A_BLINK;
+            if (look.reverse) a |= A_REVERSE;
+            if (look.underline) a |= A_UNDERLINE;
+            const short pair = mode_ == ColourMode::Mono ? 0 : static_cast<short>(pairOf(look.fg, look.bg));
+            if (options_.utf8) {
+                wchar_t text[2] = {look.invisible ? L' ' : static_cast<wchar_t>(CP437_TO_UNICODE[ch]), 0};
+                cchar_t cc;
+                setcchar(&cc, text, a, pair, nullptr);
+                mvadd_wch(r, c, &cc);
+            } else {
+                chtype g = static_cast<unsigned char>(look.invisible ? ' ' : glyphAscii(ch));
+                mvaddch(r, c, g | a | static_cast<chtype>(COLOR_PAIR(pair)));
+            }
+        }
+    }
+
+    // The hardware cursor: hidden below the page or by the shape's off bit;
+    // a tall shape is a block, a short one an underline.
+    const int row = v.cursorRow.load(), col = v.cursorCol.load();
+    const std::uint16_t shape = v.cursorShape.load();
+    const int start = (shape >> 8) & 0x1F, end = shape & 0x1F;
+    const bool visible = row < 25 && col < 80 && !(shape & 0x2000) && start <= end;
+    const bool block = end - start >= 3;
+    const char* ss = cursorStyleCap_;
+    if (visible) {
+        int style = block ? 1 : 3;  // blinking block, blinking underline
+        if (ss && style != cursorStyle_) {
+            putp(tiparm(ss, style));
+            cursorStyle_ = style;
+        }
+        int want = (!ss && block) ? 2 : 1;
+        if (cursorVisible_ != want) {
+            curs_set(want);
+            cursorVisible_ = want;
+        }
+        move(row, col);
+    } else {
+        if (cursorVisible_ != 0) {
+            curs_set(0);
+            cursorVisible_ = 0;
+        }
+        move(24, 79);
+    }
+    refresh();
+}
+
+}  // namespace tpx

@@ -1,0 +1,105 @@
+// The terminal thread: the only code that drives the screen library. It
+// reads the raw terminal, decodes keys and mouse reports and posts them to
+// the machine; it enters full-screen mode when the program first draws,
+// renders the visible page when video memory changed (at most about 60
+// frames a second), and gives the terminal back as it was on every way out.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/host/host_input.h"
+#include "platform/host/host_render.h"
+#include "platform/machine.h"
+
+namespace tpx {
+
+class HostBackend;
+
+struct TerminalOptions {
+    ColourMode colours = ColourMode::Base16;
+    bool mouse = true;
+    bool utf8 = true;
+};
+
+class HostTerminal {
+public:
+    static constexpr Nanos ESCAPE_DELAY = 25'000'000;
+    static constexpr Nanos FRAME_INTERVAL = 16'666'667;
+    // How long a termination request waits for the program to end itself.
+    static constexpr Nanos TERMINATION_GRACE = 1'000'000'000;
+
+    explicit HostTerminal(const TerminalOptions& options);
+    ~HostTerminal();
+    HostTerminal(const HostTerminal&) = delete;
+    HostTerminal& operator=(const HostTerminal&) = delete;
+
+    // Raw mode, the signals and the crash handlers. Call before any other
+    // thread exists, so every thread inherits the blocked signals.
+    bool begin(std::string& error);
+    void start(Machine& m, HostBackend& backend);
+    // The program has ended: leave full screen, give the terminal back.
+    void stop();
+
+    // Any thread.
+    void consoleWrite(const std::uint8_t* data, std::size_t n);
+    void bell();
+    // Cheap: wakes the thread only when video memory changed since the last
+    // frame.
+    void videoMaybeChanged();
+
+private:
+    void run();
+    void wake();
+    void handleSignals(Nanos& killAt, int& killSignal);
+    bool programHasDrawn() const;
+    void enterFullScreen();
+    void leaveFullScreen();
+    void setUpColours();
+    void applyPalette(bool all);
+    void draw();
+    void drawNotice();
+    int pairOf(int fg, int bg) const;
+    void post(const HostInput& in);
+
+    TerminalOptions options_;
+    ColourMode mode_;
+    Machine* machine_ = nullptr;
+    HostBackend* backend_ = nullptr;
+    std::thread thread_;
+    int wakeFd_ = -1, signalFd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> wakePending_{false};
+    std::atomic<bool> bell_{false};
+    std::atomic<std::uint32_t> renderedGeneration_{0};
+    std::uint32_t startGeneration_ = 0;
+    std::uint8_t startMode_ = 3;
+    bool began_ = false;
+
+    // Full screen (terminal thread; the flag is read by consoleWrite).
+    std::mutex consoleMutex_;
+    std::atomic<bool> fullScreen_{false};
+    bool fullScreenFailed_ = false;
+    void* screen_ = nullptr;
+    char heldConsole_[8192];
+    std::size_t heldLength_ = 0;
+    bool resized_ = false;
+    bool tooSmall_ = false;
+
+    // Rendering state.
+    Palette palette_{};
+    int pairBase_ = 1, pairStride_ = 16;
+    int cursorStyle_ = -1;  // last cursor style sent
+    const char* cursorStyleCap_ = nullptr;
+    int cursorVisible_ = -1;
+    struct Pointer {
+        bool shown = false;
+        int row = 0, col = 0;
+        std::uint16_t screenMask = 0xFFFF, cursorMask = 0;
+    } pointer_;
+};
+
+}  // namespace tpx

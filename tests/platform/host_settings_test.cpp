@@ -1,0 +1,129 @@
+// Host settings: the data directory, the country separators from the locale,
+// and the printer sink's status bits.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/host/host_printer.h"
+#include "platform/host/host_settings.h"
+
+namespace tpx {
+namespace {
+
+class TempDir {
+public:
+    TempDir() {
+        char pattern[] = "/tmp/tpxhost.XXXXXX";
+        path = ::mkdtemp(pattern);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::string path;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+TEST(HostSettings, SeparatorsFromTheLocaleOrTheDefaults) {
+    EXPECT_EQ(separatorFromCodepoint(U'.', true, ','), '.');
+    EXPECT_EQ(separatorFromCodepoint(U',', true, '.'), ',');
+    EXPECT_EQ(separatorFromCodepoint(U'\u202F', true, ','), ' ');  // narrow no-break space
+    EXPECT_EQ(separatorFromCodepoint(U'\u00A0', true, ','), ' ');  // never FFh
+    EXPECT_EQ(separatorFromCodepoint(U'\u2019', true, ','), ',');  // no such glyph
+    EXPECT_EQ(separatorFromCodepoint(0, false, ','), ',');          // C and POSIX: none
+    EXPECT_EQ(separatorFromCodepoint(U'\t', true, ':'), ':');
+
+    EXPECT_EQ(timeSeparatorText("%H:%M:%S"), ":");
+    EXPECT_EQ(timeSeparatorText("%H.%M.%S"), ".");
+    EXPECT_EQ(timeSeparatorText("%T"), ":");
+    EXPECT_EQ(timeSeparatorText("%r"), ":");
+    EXPECT_EQ(timeSeparatorText("%I:%M:%S %p"), ":");
+    EXPECT_EQ(timeSeparatorText("%OH.%OM"), ".");
+    EXPECT_EQ(timeSeparatorText("%p %M"), "");
+    EXPECT_EQ(timeSeparatorText(""), "");
+}
+
+TEST(HostSettings, DataDirectoryBesideTheProgramOrPerUser) {
+    TempDir t;
+    std::string error;
+    const std::string exe = t.path + "/bin";
+    ::mkdir(exe.c_str(), 0755);
+
+    // The override wins and is created.
+    EXPECT_EQ(chooseDataDirectory((t.path + "/over/data/").c_str(), exe, nullptr, nullptr, true, error),
+              t.path + "/over/data");
+    EXPECT_TRUE(isDirectory(t.path + "/over/data"));
+    // A writable program directory.
+    EXPECT_EQ(chooseDataDirectory(nullptr, exe, nullptr, nullptr, true, error), exe);
+    // Not writable: the XDG data directory, or the one under the home.
+    const std::string readOnly = t.path + "/gone";  // (root may write anywhere)
+    EXPECT_EQ(chooseDataDirectory(nullptr, readOnly, (t.path + "/xdg").c_str(), nullptr, true, error),
+              t.path + "/xdg/temporix");
+    EXPECT_TRUE(isDirectory(t.path + "/xdg/temporix"));
+    EXPECT_EQ(chooseDataDirectory("", readOnly, "relative", t.path.c_str(), false, error),
+              t.path + "/.local/share/temporix");
+    EXPECT_FALSE(isDirectory(t.path + "/.local"));  // only says where
+    EXPECT_EQ(chooseDataDirectory(nullptr, readOnly, nullptr, nullptr, true, error), "");
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(HostPrinter, NoSinkIsOffLineAndAFileCollectsTheBytes) {
+    PrinterSink none("");
+    EXPECT_EQ(none.status(), PrinterSink::OFF_LINE);
+    EXPECT_EQ(none.status() & 0xF9, 0);  // "no printer answering"
+
+    TempDir t;
+    const std::string path = t.path + "/out.prn";
+    {
+        std::ofstream(path) << "old ";
+        PrinterSink file(path);
+        EXPECT_EQ(file.status(), PrinterSink::READY);
+        for (char c : std::string("ab\r\n")) EXPECT_EQ(file.send(static_cast<std::uint8_t>(c)), PrinterSink::READY);
+    }
+    EXPECT_EQ(readFile(path), "old ab\r\n");
+
+    {
+        PrinterSink piped("|cat >" + t.path + "/piped.prn");
+        EXPECT_EQ(piped.status(), PrinterSink::READY);
+        piped.send('x');
+        piped.send('y');
+    }  // closing waits for the command
+    EXPECT_EQ(readFile(t.path + "/piped.prn"), "xy");
+}
+
+TEST(HostPrinter, FailuresAreRealStatusBitsAndRetryWorks) {
+    TempDir t;
+    // A file in a directory that does not exist yet: an I/O error, until it does.
+    PrinterSink missing(t.path + "/later/out.prn");
+    EXPECT_EQ(missing.status(), PrinterSink::IO_ERROR);
+    EXPECT_NE(missing.status() & 0x29, 0);
+    ::mkdir((t.path + "/later").c_str(), 0755);
+    EXPECT_EQ(missing.status(), PrinterSink::READY);
+
+    // A full device: out of paper, reported by the next status, then retried.
+    PrinterSink full("/dev/full");
+    EXPECT_EQ(full.status(), PrinterSink::READY);
+    EXPECT_EQ(full.send('x'), PrinterSink::NO_PAPER);
+    EXPECT_EQ(full.status(), PrinterSink::NO_PAPER);
+    EXPECT_EQ(full.status(), PrinterSink::READY);
+}
+
+}  // namespace
+}  // namespace tpx

@@ -1,5 +1,7 @@
 #include "platform/machine.h"
 
+#include <iterator>
+
 #include "platform/dos/dos.h"
 
 namespace tpx {
@@ -180,10 +182,17 @@ void Machine::deliverInput(const InputEvent& e) {
     }
 }
 
+void Machine::queueInput(const InputEvent& e) {
+    // Kept in timestamp order: a break code is stamped ahead of time.
+    auto it = input_.end();
+    while (it != input_.begin() && std::prev(it)->t > e.t) --it;
+    input_.insert(it, e);
+}
+
 void Machine::postKey(Nanos t, std::uint8_t scancode, std::uint16_t biosCode) {
     {
         std::lock_guard<std::mutex> g(inputLock_);
-        input_.push_back(InputEvent{t, InputEvent::Key, scancode, biosCode, {}});
+        queueInput(InputEvent{t, InputEvent::Key, scancode, biosCode, {}});
     }
     backend.inputPosted();
 }
@@ -191,8 +200,10 @@ void Machine::postKey(Nanos t, std::uint8_t scancode, std::uint16_t biosCode) {
 void Machine::postKeystroke(Nanos t, std::uint16_t biosCode, std::uint8_t scancode) {
     {
         std::lock_guard<std::mutex> g(inputLock_);
-        input_.push_back(InputEvent{t, InputEvent::Key, scancode, biosCode, {}});
-        input_.push_back(InputEvent{t, InputEvent::Key, static_cast<std::uint8_t>(scancode | 0x80), 0, {}});
+        queueInput(InputEvent{t, InputEvent::Key, scancode, biosCode, {}});
+        // A terminal reports only the press; the release follows as a real
+        // key's would, late enough for a run's screen to act on the press.
+        queueInput(InputEvent{t + KEY_HOLD, InputEvent::Key, static_cast<std::uint8_t>(scancode | 0x80), 0, {}});
     }
     backend.inputPosted();
 }
@@ -200,7 +211,7 @@ void Machine::postKeystroke(Nanos t, std::uint16_t biosCode, std::uint8_t scanco
 void Machine::postMouse(Nanos t, MouseReport report) {
     {
         std::lock_guard<std::mutex> g(inputLock_);
-        input_.push_back(InputEvent{t, InputEvent::Mouse, 0, 0, report});
+        queueInput(InputEvent{t, InputEvent::Mouse, 0, 0, report});
     }
     backend.inputPosted();
 }
@@ -216,7 +227,7 @@ void Machine::postPrintScreen(Nanos t) {
 void Machine::postSerial(Nanos t, std::uint8_t modemStatus) {
     {
         std::lock_guard<std::mutex> g(inputLock_);
-        input_.push_back(InputEvent{t, InputEvent::Serial, modemStatus, 0, {}});
+        queueInput(InputEvent{t, InputEvent::Serial, modemStatus, 0, {}});
     }
     backend.inputPosted();
 }

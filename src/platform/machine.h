@@ -117,7 +117,9 @@ public:
 
     // ---- the backend's side ------------------------------------------------
     void postKey(Nanos t, std::uint8_t scancode, std::uint16_t biosCode);
-    // A make code followed by its break code, both at t.
+    // How long after a keystroke its break code comes.
+    static constexpr Nanos KEY_HOLD = 60'000'000;
+    // A make code at t and its break code KEY_HOLD later.
     void postKeystroke(Nanos t, std::uint16_t biosCode, std::uint8_t scancode);
     void postMouse(Nanos t, MouseReport report);
     void postSerial(Nanos t, std::uint8_t modemStatus);
@@ -176,6 +178,7 @@ private:
         MouseReport mouse;
     };
     void deliver(int irq);
+    void queueInput(const InputEvent& e);
     void deliverInput(const InputEvent& e);
     void installBios();
     void installDos();

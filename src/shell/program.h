@@ -12,6 +12,7 @@
 #include "shell/shell_state.h"
 #include "timing/layouts.h"
 #include "timing/rtc_access.h"
+#include "timing/tick_engine.h"
 #include "ui/ui_state.h"
 
 namespace tpx {
@@ -90,6 +91,7 @@ struct Program {
     ShellState shell;
     CalibrationTable calibration = CalibrationTable::defaults();
     ErrorState errors;
+    TimingState timing;
 };
 
 // Runs the whole program on a machine; returns the exit code.

@@ -58,6 +58,27 @@ void SimBackend::idleUntil(Machine& m, Nanos deadline) {
     runDue();
 }
 
+void SimBackend::countingLoop(Machine& m, std::atomic<std::uint16_t>& stop, std::uint64_t& count) {
+    Nanos carry = 0;
+    while (stop.load(std::memory_order_relaxed) != 0xFFFF) {
+        if (now_ > lastScript_ + settle || now_ > limit) throw SimulationEnd{};
+        Nanos next;
+        {
+            std::lock_guard<std::recursive_mutex> g(m.interruptLock());
+            next = m.nextEventTime();
+            if (!callbacks_.empty() && callbacks_.begin()->first < next) next = callbacks_.begin()->first;
+            if (next < now_) next = now_;
+            // The passes made until the interrupt that comes next.
+            carry += next - now_;
+            count += static_cast<std::uint64_t>(carry / passDuration);
+            carry %= passDuration;
+            now_ = next;
+            m.dispatchUntil(now_);
+        }
+        runDue();
+    }
+}
+
 void SimBackend::speaker(Nanos t, bool on, std::uint32_t hz) {
     if (toneOn_) tones.push_back(Tone{toneHz_, toneStart_, t - toneStart_});
     toneOn_ = on;

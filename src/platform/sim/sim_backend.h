@@ -35,6 +35,9 @@ public:
     std::uint8_t printerStatus() override { return printerStatusByte; }
     std::uint8_t printerSend(std::uint8_t ch) override;
     int injectedFault(FileOp op) override;
+    void countingLoop(Machine& m, std::atomic<std::uint16_t>& stop, std::uint64_t& count) override;
+    // Duration of one pass of the counting loop.
+    Nanos passDuration = 100;
 
     // Script.
     void at(Nanos t, std::function<void()> fn);

@@ -1,0 +1,305 @@
+#include "timing/tick_engine.h"
+
+#include "shell/program.h"
+
+namespace tpx {
+
+namespace {
+
+std::uint8_t readRtcRegister(Program& p, std::uint8_t reg) {
+    p.m.out(0x70, reg);
+    p.m.in(0x80);  // short I/O delay
+    return p.m.in(0x71);
+}
+
+void writeRtcRegister(Program& p, std::uint8_t reg, std::uint8_t v) {
+    p.m.out(0x70, reg);
+    p.m.in(0x80);
+    p.m.out(0x71, v);
+}
+
+// Acknowledge the periodic interrupt and end it on both controllers.
+void endRtcInterrupt(Program& p) {
+    readRtcRegister(p, 0x0C);
+    p.m.out(0xA0, 0x20);
+    p.m.out(0x20, 0x20);
+}
+
+ChronoCount secondsPerTick(const Program& p) {
+    return p.calibration.secondsPerTick(p.timing.selectedPrecision == LOW ? LOW : MEDIUM);
+}
+
+void upCountTick(Program& p, Regs&) {
+    TimingState& t = p.timing;
+    const ChronoCount d = secondsPerTick(p);
+    t.totalCount = addCount(t.totalCount, d);
+    if (t.timer1Running.load(std::memory_order_relaxed) == TRUE_FLAG) {
+        t.timer1Count = addCount(t.timer1Count, d);
+        t.redrawPending.store(TRUE_FLAG, std::memory_order_relaxed);
+    }
+    if (t.timer2Running.load(std::memory_order_relaxed) == TRUE_FLAG) {
+        t.timer2Count = addCount(t.timer2Count, d);
+        t.lapCount = addCount(t.lapCount, d);
+        t.redrawPending.store(TRUE_FLAG, std::memory_order_relaxed);
+    }
+    endRtcInterrupt(p);
+}
+
+void countDownOne(TimingState& t, ChronoCount& count, std::atomic<std::uint16_t>& running,
+                  std::atomic<std::uint16_t>& expired, ChronoCount d) {
+    if (running.load(std::memory_order_relaxed) != TRUE_FLAG) return;
+    const CountDifference r = subtractCount(count, d);
+    count = r.value;
+    t.redrawPending.store(TRUE_FLAG, std::memory_order_relaxed);
+    if (r.borrow) {
+        expired.store(TRUE_FLAG, std::memory_order_relaxed);
+        running.store(0, std::memory_order_relaxed);
+    }
+}
+
+void countDownTick(Program& p, Regs&) {
+    TimingState& t = p.timing;
+    const ChronoCount d = secondsPerTick(p);
+    t.totalCount = addCount(t.totalCount, d);
+    countDownOne(t, t.timer1Count, t.timer1Running, t.timer1Expired, d);
+    countDownOne(t, t.timer2Count, t.timer2Running, t.timer2Expired, d);
+    endRtcInterrupt(p);
+}
+
+void calibrationTick(Program& p, Regs&) {
+    TimingState& t = p.timing;
+    if (t.selectedPrecision == LOW) ++t.lowCalibrationTicks;
+    else ++t.mediumCalibrationTicks;
+    endRtcInterrupt(p);
+}
+
+std::uint16_t toggled(const std::atomic<std::uint16_t>& f) {
+    return f.load(std::memory_order_relaxed) == TRUE_FLAG ? 0 : TRUE_FLAG;
+}
+
+void actOnScanCode(Program& p, std::uint8_t code) {
+    TimingState& t = p.timing;
+    auto command = [&](std::uint8_t c) { t.timerCommand.store(c, std::memory_order_relaxed); };
+    switch (t.keyHandler) {
+        case KeyHandler::StartStop:
+            if (code == 0x1F) t.stopSignal.store(TRUE_FLAG, std::memory_order_relaxed);
+            return;
+        case KeyHandler::UpBeforeStart:
+            t.totalAtKey1 = t.totalCount;
+            if (code == 0x30) {
+                t.timer1Running.store(toggled(t.timer1Running), std::memory_order_relaxed);
+                t.timer2Running.store(toggled(t.timer2Running), std::memory_order_relaxed);
+                command('B');
+            } else if (code == 0x02 || code == 0x4F) {
+                t.timer1Running.store(toggled(t.timer1Running), std::memory_order_relaxed);
+                command('1');
+            } else if (code == 0x03 || code == 0x50) {
+                t.timer2Running.store(toggled(t.timer2Running), std::memory_order_relaxed);
+                command('2');
+            } else if (code == 0x01) {
+                command(1);
+            } else {
+                command(0);
+            }
+            return;
+        case KeyHandler::UpRunning:
+            if (code == 0x01) {
+                command(1);
+            } else if (code == 0x02 || code == 0x4F) {
+                t.totalAtKey1 = t.totalCount;
+                t.timer1AtKey = t.timer1Count;
+                t.timer1Running.store(toggled(t.timer1Running), std::memory_order_relaxed);
+                command('1');
+            } else if (code == 0x03 || code == 0x50) {
+                t.totalAtKey2 = t.totalCount;
+                t.timer2AtKey = t.timer2Count;
+                t.timer2Running.store(toggled(t.timer2Running), std::memory_order_relaxed);
+                command('2');
+            } else {
+                command(0);
+            }
+            return;
+        case KeyHandler::RaceBeforeStart:
+            t.totalAtKey1 = t.totalCount;
+            if (code == 0x01) {
+                command(1);
+            } else if (code == 0x1F) {
+                t.timer1Running.store(toggled(t.timer1Running), std::memory_order_relaxed);
+                command('S');
+            } else {
+                command(0);
+            }
+            return;
+        case KeyHandler::RaceRunning:
+            if (code == 0x01) {
+                command(1);
+            } else if (code == 0x14) {
+                t.timer1AtKey = t.timer1Count;
+                command('T');
+            } else if (code == 0x1F) {
+                t.timer1Running.store(toggled(t.timer1Running), std::memory_order_relaxed);
+                command('S');
+            } else {
+                command(0);
+            }
+            return;
+    }
+}
+
+// Interrupt 09h while a run is in progress: no key reaches the BIOS buffer.
+void keyboardFrame(Program& p, Regs& r) {
+    TimingState& t = p.timing;
+    std::uint8_t code;
+    const bool viaBios = ps2Path(p);
+    if (viaBios) {
+        t.interceptScanCode = 0;
+        Regs bios = r;
+        t.saved09(bios);  // the BIOS hands the code to keyboardIntercept
+        code = t.interceptScanCode;
+    } else {
+        code = p.m.in(0x60);
+    }
+    actOnScanCode(p, code);
+    if (!viaBios) {
+        const std::uint8_t b = p.m.in(0x61);
+        p.m.out(0x61, static_cast<std::uint8_t>(b | 0x80));
+        p.m.out(0x61, b);
+        p.m.out(0x20, 0x20);
+    }
+}
+
+void keyboardIntercept(Program& p, Regs& r) {
+    if (r.ah() == 0x4F) {
+        p.timing.interceptScanCode = r.al();
+        r.carry = false;  // the BIOS discards the key
+        return;
+    }
+    r.setAh(0x86);
+    r.carry = true;
+}
+
+}  // namespace
+
+bool ps2Path(const Program& p) {
+    return p.calibration.ps2Keyboard(p.edition.ps2AnswerBytes) == (p.edition.ps2AnswerBytes == 4 ? 0xFFFFFFFFu : 0xFFFFu);
+}
+
+void setRtcRate(Program& p, std::uint8_t rate) {
+    writeRtcRegister(p, 0x0A, static_cast<std::uint8_t>((readRtcRegister(p, 0x0A) & 0xF0) | rate));
+}
+
+void enableRtcInterrupt(Program& p, std::uint8_t bits) {
+    writeRtcRegister(p, 0x0B, static_cast<std::uint8_t>((readRtcRegister(p, 0x0B) & 0x8F) | bits));
+}
+
+void disableRtcInterrupts(Program& p) {
+    writeRtcRegister(p, 0x0B, static_cast<std::uint8_t>(readRtcRegister(p, 0x0B) & 0x8F));
+}
+
+void startTickInterrupt(Program& p) { startTickInterrupt(p, TickHandler::UpCount); }
+
+void startTickInterrupt(Program& p, TickHandler handler) {
+    TimingState& t = p.timing;
+    p.m.out(0x21, 0xF9);
+    p.m.out(0xA1, 0xFE);
+    const bool low = t.selectedPrecision == LOW;
+    p.layouts.displayDecimals = low ? 2 : 4;
+    setRtcRate(p, low ? 11 : 4);
+    t.saved70 = p.m.getVector(0x70);
+    t.tickHandler = handler;
+    switch (handler) {
+        case TickHandler::UpCount: p.m.setVector(0x70, Handler::to<&upCountTick>(&p)); break;
+        case TickHandler::CountDown: p.m.setVector(0x70, Handler::to<&countDownTick>(&p)); break;
+        case TickHandler::Calibration: p.m.setVector(0x70, Handler::to<&calibrationTick>(&p)); break;
+    }
+    enableRtcInterrupt(p, 0x40);
+}
+
+void restoreMasks(Program& p) {
+    p.m.out(0x21, p.shell.savedMasterMask);
+    p.m.out(0xA1, p.shell.savedSlaveMask);
+}
+
+void stopTickInterrupt(Program& p) {
+    restoreMasks(p);
+    disableRtcInterrupts(p);
+    p.m.setVector(0x70, p.timing.saved70);
+}
+
+void beginRun(Program& p) {
+    TimingState& t = p.timing;
+    RunStart& start = p.layouts.runStart;
+    start.hour = start.minute = start.second = 0;
+    Regs r;
+    r.setAh(0x02);
+    p.m.interrupt(0x1A, r);
+    const std::uint8_t first = r.dh();
+    do {
+        r = Regs{};
+        r.setAh(0x02);
+        p.m.interrupt(0x1A, r);
+    } while (r.carry || r.dh() == first);
+    p.m.disableInterrupts();
+    t.lowCalibrationTicks = 0;
+    t.mediumCalibrationTicks = 0;
+    t.totalCount = 0;
+    p.m.enableInterrupts();
+    start.hour = fromBcd(r.ch());
+    start.minute = fromBcd(r.cl());
+    start.second = fromBcd(r.dh());
+    readRtcDate(p);
+    dateToDayNumber(p.clock.TodayDate);
+    start.dayNumber = p.clock.TodayDate.dayNumber;
+}
+
+void resetTimers(Program& p) {
+    TimingState& t = p.timing;
+    p.m.disableInterrupts();
+    t.totalCount = t.timer1Count = t.timer2Count = 0;
+    t.timer1Running.store(0);
+    t.timer2Running.store(0);
+    t.timer1Started = t.timer2Started = 0;
+    t.timerCommand.store(0);
+    t.display1State = t.display2State = 15;
+    p.m.enableInterrupts();
+}
+
+void installIntercept(Program& p) {
+    if (!ps2Path(p)) return;
+    p.timing.saved15 = p.m.getVector(0x15);
+    p.m.setVector(0x15, Handler::to<&keyboardIntercept>(&p));
+}
+
+void installKeyboardHandler(Program& p, KeyHandler handler) {
+    installIntercept(p);
+    p.timing.saved09 = p.m.getVector(0x09);
+    p.timing.keyHandler = handler;
+    p.m.setVector(0x09, Handler::to<&keyboardFrame>(&p));
+}
+
+void switchKeyboardHandler(Program& p, KeyHandler handler) {
+    p.m.disableInterrupts();
+    p.timing.keyHandler = handler;
+    p.m.enableInterrupts();
+}
+
+void restoreKeyboard(Program& p) {
+    if (ps2Path(p)) p.m.setVector(0x15, p.timing.saved15);
+    p.m.setVector(0x09, p.timing.saved09);
+    p.shell.printScreenRequested = OFF;
+}
+
+void maskForHighPrecision(Program& p) {
+    p.m.out(0x21, 0xFD);
+    p.m.out(0xA1, 0xFF);
+}
+
+std::uint64_t runCountingLoop(Program& p, std::uint64_t startValue) {
+    TimingState& t = p.timing;
+    t.loopCount = startValue;
+    t.stopSignal.store(0, std::memory_order_relaxed);
+    p.m.countingLoop(t.stopSignal, t.loopCount);
+    return t.loopCount;
+}
+
+}  // namespace tpx

@@ -1,0 +1,79 @@
+// The tick sources, their interrupt handlers, and the protocol by which a
+// run takes over the interrupt system and gives it back.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "calibration/calibration_table.h"
+#include "platform/handler.h"
+#include "timing/wide_arithmetic.h"
+
+namespace tpx {
+
+struct Program;
+
+inline constexpr std::uint16_t TRUE_FLAG = 0xFFFF;
+
+// Which keyboard handler a run has installed on interrupt 09h.
+enum class KeyHandler : std::uint8_t {
+    StartStop,        // calibration runs and the High up timer: S stops
+    UpBeforeStart,
+    UpRunning,
+    RaceBeforeStart,
+    RaceRunning,
+};
+
+// Which tick handler a run has installed on interrupt 70h.
+enum class TickHandler : std::uint8_t { UpCount, CountDown, Calibration };
+
+// Shared by the interrupt handlers and the timer screens. Counts are changed
+// only under the interrupt lock (handlers run under it; the foreground copies
+// them inside disableInterrupts); flags the foreground polls are atomics.
+struct TimingState {
+    ChronoCount totalCount = 0, timer1Count = 0, timer2Count = 0, lapCount = 0;
+    std::atomic<std::uint16_t> timer1Running{0}, timer2Running{0};
+    std::atomic<std::uint16_t> redrawPending{0};
+    std::atomic<std::uint16_t> timer1Expired{0}, timer2Expired{0};
+    std::atomic<std::uint8_t> timerCommand{0};
+    std::uint8_t interceptScanCode = 0;
+    ChronoCount totalAtKey1 = 0, totalAtKey2 = 0, timer1AtKey = 0, timer2AtKey = 0;
+    std::uint64_t lowCalibrationTicks = 0, mediumCalibrationTicks = 0, loopCount = 0;
+    std::atomic<std::uint16_t> stopSignal{0};
+    PrecisionLevel selectedPrecision = LOW;
+    // The screens' started flags and display states (15: never started).
+    std::uint16_t timer1Started = 0, timer2Started = 0;
+    std::uint16_t display1State = 15, display2State = 15;
+
+    KeyHandler keyHandler = KeyHandler::StartStop;
+    TickHandler tickHandler = TickHandler::UpCount;
+    Handler saved09, saved15, saved70, savedSerial;
+    std::uint8_t savedSerialVector = 0;
+};
+
+void setRtcRate(Program& p, std::uint8_t rate);
+void enableRtcInterrupt(Program& p, std::uint8_t bits);
+void disableRtcInterrupts(Program& p);
+// Low or Medium per selectedPrecision: masks, rate, the up-count handler.
+void startTickInterrupt(Program& p);
+// The same for another tick handler (count-down, calibration).
+void startTickInterrupt(Program& p, TickHandler handler);
+void stopTickInterrupt(Program& p);
+// Waits for a real-time-clock second boundary and starts the run there.
+void beginRun(Program& p);
+void resetTimers(Program& p);
+void installKeyboardHandler(Program& p, KeyHandler handler);
+// After the first start a screen changes the installed handler's actions.
+void switchKeyboardHandler(Program& p, KeyHandler handler);
+void installIntercept(Program& p);
+void restoreKeyboard(Program& p);
+// The High precision counting loop from a start value until stopSignal.
+std::uint64_t runCountingLoop(Program& p, std::uint64_t startValue);
+// The masks the High level runs with (calibration: keyboard only).
+void maskForHighPrecision(Program& p);
+// Puts back the interrupt-controller masks saved at start-up.
+void restoreMasks(Program& p);
+// True when the PS/2 answer says scan codes come through the BIOS intercept.
+bool ps2Path(const Program& p);
+
+}  // namespace tpx

@@ -5,7 +5,7 @@ set -u
 E2E_SOCKET="tpx-e2e-$$"
 E2E_FAILED=0
 E2E_DIR=$(mktemp -d)
-trap 'tmux -L "$E2E_SOCKET" kill-server 2>/dev/null; rm -rf "$E2E_DIR"' EXIT
+trap 'tmux -L "$E2E_SOCKET" kill-server 2>/dev/null; rm -rf "$E2E_DIR" 2>/dev/null || true' EXIT
 
 tm() { tmux -L "$E2E_SOCKET" "$@"; }
 
@@ -27,6 +27,18 @@ wait_for() {
     local tries=$((limit * 20))
     while [ $i -lt $tries ]; do
         if screen | grep -q -E -- "$pattern"; then return 0; fi
+        sleep 0.05
+        i=$((i + 1))
+    done
+    return 1
+}
+
+# wait_gone REGEX [SECONDS]: true once the pane no longer shows REGEX.
+wait_gone() {
+    local pattern=$1 limit=${2:-10} i=0
+    local tries=$((limit * 20))
+    while [ $i -lt $tries ]; do
+        if ! screen | grep -q -E -- "$pattern"; then return 0; fi
         sleep 0.05
         i=$((i + 1))
     done

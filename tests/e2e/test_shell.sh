@@ -24,11 +24,11 @@ for prog in "$@"; do
     check "$name Up selects Time" wait_for '►    Time    ◄' 5
     mouse_x10 0 8 18
     mouse_x10 3 8 18
-    check "$name a click selects About" wait_for '►    About   ◄' 5
+    check "$name a click selects About" wait_for '►    .bout   ◄' 5  # the pointer stands on the A
     keys F9
     check "$name F9 on About asks again" wait_for 'Is this an IBM PS/2' 5
     keys q
-    check "$name the question goes" bash -c "! tmux -L $E2E_SOCKET capture-pane -p -t t | grep -q 'Is this an IBM PS/2'"
+    check "$name the question goes" wait_gone 'Is this an IBM PS/2' 5
     keys Escape
     check "$name Esc quits with exit code 0" wait_for 'EXIT=0' 10
     check "$name terminal back on the main screen" [ "$(pane_flag alternate_on)" = 0 ]

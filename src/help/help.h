@@ -6,7 +6,9 @@
 namespace tpx {
 
 struct Program;
-// Opens the help window at a page and returns when the user closes it.
+// Opens the help window at a page of the book and returns when the user
+// closes it, with the screen under it as it was. Does nothing while the help
+// is already open.
 void openHelp(Program& p, std::uint16_t topic);
 
 }  // namespace tpx

@@ -73,6 +73,8 @@ public:
     virtual void countingLoop(Machine&, std::atomic<std::uint16_t>& stop, std::uint64_t& count) {
         while (stop.load(std::memory_order_relaxed) != 0xFFFF) ++count;
     }
+    // Free bytes the data drive may report at most; negative: no limit.
+    virtual std::int64_t freeSpaceLimit() { return -1; }
     // An errno to make the next such file operation fail with (simulation).
     virtual int injectedFault(FileOp) { return 0; }
 };
@@ -125,6 +127,8 @@ public:
     void postSerial(Nanos t, std::uint8_t modemStatus);
     // The Print Screen key: the BIOS keyboard handler answers it with INT 05h.
     void postPrintScreen(Nanos t);
+    // IRQ 1 still goes to the BIOS's own handler (caller holds the lock).
+    bool biosKeyboardActive() const { return vectors_[0x09] == biosKeyboard_; }
     // Runs every event stamped at or before t, in order. Caller holds lock.
     void dispatchUntil(Nanos t);
     // Instant of the next event the dispatcher owes (NEVER if none).

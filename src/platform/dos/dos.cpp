@@ -591,8 +591,10 @@ void DosServices::freeSpace(Lock& lk, Regs& r) {
         r.ax = 0xFFFF;
         return;
     }
-    const FreeSpaceFields s = freeSpaceFields(static_cast<std::uint64_t>(sv.f_bavail) * sv.f_frsize,
-                                              static_cast<std::uint64_t>(sv.f_blocks) * sv.f_frsize);
+    std::uint64_t freeBytes = static_cast<std::uint64_t>(sv.f_bavail) * sv.f_frsize;
+    const std::int64_t limit = m_.backend.freeSpaceLimit();
+    if (limit >= 0 && freeBytes > static_cast<std::uint64_t>(limit)) freeBytes = static_cast<std::uint64_t>(limit);
+    const FreeSpaceFields s = freeSpaceFields(freeBytes, static_cast<std::uint64_t>(sv.f_blocks) * sv.f_frsize);
     r.ax = s.sectorsPerCluster;
     r.bx = s.freeClusters;
     r.cx = s.bytesPerSector;

@@ -36,6 +36,9 @@ public:
     std::uint8_t printerSend(std::uint8_t ch) override;
     int injectedFault(FileOp op) override;
     void countingLoop(Machine& m, std::atomic<std::uint16_t>& stop, std::uint64_t& count) override;
+    // Free bytes the data drive reports at most (negative: the real figure).
+    std::int64_t freeSpace = -1;
+    std::int64_t freeSpaceLimit() override { return freeSpace; }
     // Duration of one pass of the counting loop.
     Nanos passDuration = 100;
 

@@ -2,7 +2,8 @@
 # Every wait polls the pane with a deadline, so a test can fail but never hang.
 set -u
 
-E2E_SOCKET="tpx-e2e-$$"
+E2E_SOCKET="tpx-e2e-$$-0"
+E2E_STARTS=0
 E2E_FAILED=0
 E2E_DIR=$(mktemp -d)
 trap 'tmux -L "$E2E_SOCKET" kill-server 2>/dev/null; rm -rf "$E2E_DIR" 2>/dev/null || true' EXIT
@@ -11,7 +12,10 @@ tm() { tmux -L "$E2E_SOCKET" "$@"; }
 
 # start_shell WIDTH HEIGHT: a pane running a plain shell in the test directory.
 start_shell() {
+    # A fresh server each time: a server still shutting down cannot be reused.
     tm kill-server 2>/dev/null || true
+    E2E_STARTS=$((E2E_STARTS + 1))
+    E2E_SOCKET="tpx-e2e-$$-$E2E_STARTS"
     tm -f /dev/null new-session -d -s t -x "$1" -y "$2" \
         "env -i PATH=/usr/bin:/bin HOME=$E2E_DIR TERM=tmux-256color LANG=C.UTF-8 PS1='$ ' bash --norc --noprofile"
     tm set-option -g status off >/dev/null

@@ -1,11 +1,26 @@
-// The Life display's once-a-second count.
+// The Life display: a name, a birth date and time, then the days, hours,
+// minutes and seconds lived, advanced once a second by the clock refresh of
+// the input loop while LifeActive is set.
 #pragma once
+
+#include "dates/date_entry.h"
 
 namespace tpx {
 
 struct Program;
-// Advances the Life counter by one second (called by the clock refresh while
-// the Life display runs).
+
+// Started from the Dates screen; returns to it.
+void runLife(Program& p);
+
+// Advances LifeCounter by one second and sets LifeRedraw (called by the
+// clock refresh while LifeActive is set).
 void lifeSecond(Program& p);
+
+// One second more, with the carries through hours and days.
+void advanceLivedTime(LivedTime& t);
+// The time lived from a birth moment to now, with the borrows of a
+// subtraction of times of day.
+LivedTime timeLived(JulianDayNumber birthDay, const EnteredTime& birthTime, JulianDayNumber today,
+                    const EnteredTime& now);
 
 }  // namespace tpx

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "dates/calendar.h"
+#include "dates/date_entry.h"
 #include "help/error_state.h"
 #include "platform/machine.h"
 #include "calibration/calibration_table.h"
@@ -13,6 +14,7 @@
 #include "timing/layouts.h"
 #include "timing/rtc_access.h"
 #include "timing/tick_engine.h"
+#include "ui/setting_pad.h"
 #include "ui/ui_state.h"
 
 namespace tpx {
@@ -86,11 +88,13 @@ struct Program {
     const Edition& edition;
     SystemConfig config{};
     UiState ui;
+    SettingPad pad;
     ClockState clock;
     LayoutState layouts;
     ShellState shell;
     CalibrationTable calibration = CalibrationTable::defaults();
     ErrorState errors;
+    DatesState dates;
     TimingState timing;
 };
 

@@ -1,6 +1,7 @@
 #include "shell/screens.h"
 
 #include "calibration/calibrate_screen.h"
+#include "dates/dates_screen.h"
 #include "shell/input.h"
 #include "shell/main_menu.h"
 #include "text/cp437.h"
@@ -28,6 +29,7 @@ InputEvent notYetAvailable(Program& p, int item, int previous) {
 
 InputEvent functionScreen(Program& p, int item, int previous) {
     if (item == 1) return runCalibrateScreen(p, previous);
+    if (item == 6) return runDatesScreen(p, previous);
     return notYetAvailable(p, item, previous);
 }
 

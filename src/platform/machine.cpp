@@ -219,7 +219,7 @@ void Machine::postMouse(Nanos t, MouseReport report) {
 void Machine::postPrintScreen(Nanos t) {
     {
         std::lock_guard<std::mutex> g(inputLock_);
-        input_.push_back(InputEvent{t, InputEvent::PrintScreen, 0x37, 0, {}});
+        queueInput(InputEvent{t, InputEvent::PrintScreen, 0x37, 0, {}});
     }
     backend.inputPosted();
 }

@@ -73,6 +73,7 @@ void HostBackend::interruptThread() {
             m.dispatchUntil(horizon);
             next = m.nextEventTime();
         }
+        dispatched_.store(horizon, std::memory_order_release);
         const std::uint64_t count = m.activityCount();
         if (count != notified) {
             notified = count;

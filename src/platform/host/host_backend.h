@@ -59,6 +59,8 @@ public:
     }
 
     static Nanos monotonicNanos();
+    // Everything stamped up to this instant has been dispatched.
+    Nanos dispatchedUpTo() const { return dispatched_.load(std::memory_order_acquire); }
     const HostSettings& settings() const { return settings_; }
 
 private:
@@ -71,6 +73,7 @@ private:
     HostTerminal* terminal_ = nullptr;
 
     std::mutex stampLock_;
+    std::atomic<Nanos> dispatched_{0};
 
     // The interrupt thread's wake-up.
     std::mutex wakeMutex_;

@@ -69,6 +69,26 @@ void appendCapability(std::string& out, const char* s) {
     }
 }
 
+// Writes a terminal string straight to the terminal, without its padding
+// marks. (The library's putp goes through a stdio buffer of its own, which
+// would hold the string back until exit.)
+void emit(const char* s) {
+    if (!s) return;
+    const char* run = s;
+    const char* p = s;
+    while (*p) {
+        if (p[0] == '$' && p[1] == '<') {
+            if (const char* q = std::strchr(p, '>')) {
+                writeAll(run, static_cast<std::size_t>(p - run));
+                p = run = q + 1;
+                continue;
+            }
+        }
+        ++p;
+    }
+    writeAll(run, static_cast<std::size_t>(p - run));
+}
+
 constexpr const char* MOUSE_ON = "\033[?1000h\033[?1003h\033[?1006h";
 constexpr const char* MOUSE_OFF = "\033[?1006l\033[?1003l\033[?1000l";
 
@@ -205,10 +225,33 @@ void HostTerminal::consoleWrite(const std::uint8_t* data, std::size_t n) {
 void HostTerminal::post(const HostInput& in) {
     const Nanos t = monotonic();
     switch (in.kind) {
-        case HostInput::Key: machine_->postKeystroke(t, in.code, in.scancode); break;
+        case HostInput::Key:
+            machine_->postKeystroke(t, in.code, in.scancode);
+            lastKeyStamp_ = t;
+            ++keysPosted_;
+            break;
         case HostInput::Mouse: machine_->postMouse(t, in.mouse); break;
         case HostInput::PrintScreen: machine_->postPrintScreen(t); break;
     }
+}
+
+// How many more keys the machine takes now. A terminal delivers a burst
+// (a paste, a test's keys) at once, where a keyboard spaces its keys; while
+// the BIOS fills its own 15-key buffer the rest waits in the terminal.
+// A program with its own keyboard handler takes every key at once.
+int HostTerminal::keysAccepted() {
+    constexpr int UNLIMITED = 1 << 20;
+    // Never wait for the lock before stamping a key: a run's own handler
+    // (as last seen) takes keys whenever the lock is busy.
+    std::recursive_mutex& lock = machine_->interruptLock();
+    if (!lock.try_lock()) return biosKeyboardSeen_ ? 0 : UNLIMITED;
+    biosKeyboardSeen_ = machine_->biosKeyboardActive();
+    const KeyBuffer& b = machine_->keyBuffer;
+    const int room = KeyBuffer::SLOTS - 1 - (b.tail - b.head + KeyBuffer::SLOTS) % KeyBuffer::SLOTS;
+    lock.unlock();
+    if (!biosKeyboardSeen_) return UNLIMITED;
+    // Keys posted earlier may not be in the buffer yet.
+    return backend_->dispatchedUpTo() < lastKeyStamp_ ? 0 : room;
 }
 
 bool HostTerminal::programHasDrawn() const {
@@ -246,6 +289,23 @@ void HostTerminal::run() {
     bool inputOpen = true;
     bool framePending = false;
     auto poster = [this](const HostInput& in) { post(in); };
+    // Bytes read but not yet decoded, while the machine has no room for keys.
+    std::uint8_t held[256];
+    std::size_t heldLength = 0, heldNext = 0;
+    Nanos holdingSince = 0;
+    auto feedHeld = [&] {
+        if (heldNext == heldLength) return;
+        int room = keysAccepted();
+        const Nanos t = monotonic();
+        if (room <= 0 && t - holdingSince < KEY_HOLD_LIMIT) return;
+        if (room <= 0) room = 1;  // held too long: the BIOS drops what it cannot take, as a PC does
+        keysPosted_ = 0;
+        backend_->stamped([&](Nanos) {
+            while (heldNext < heldLength && keysPosted_ < room) decoder.feed(&held[heldNext++], 1, poster);
+        });
+        lastByte = monotonic();
+        holdingSince = lastByte;
+    };
 
     while (!stop_.load()) {
         Nanos now = monotonic();
@@ -255,11 +315,13 @@ void HostTerminal::run() {
             int ms = left <= 0 ? 0 : static_cast<int>((left + 999'999) / 1'000'000);
             if (timeout < 0 || ms < timeout) timeout = ms;
         };
-        if (decoder.pending()) until(lastByte + ESCAPE_DELAY);
+        const bool holding = heldNext < heldLength;
+        if (decoder.pending() && !holding) until(lastByte + ESCAPE_DELAY);
         if (framePending) until(lastFrame + FRAME_INTERVAL);
         if (killAt) until(killAt);
+        if (holding) until(now + 5'000'000);
 
-        pollfd fds[3] = {{inputOpen ? STDIN_FILENO : -1, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {signalFd_, POLLIN, 0}};
+        pollfd fds[3] = {{inputOpen && !holding ? STDIN_FILENO : -1, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {signalFd_, POLLIN, 0}};
         int ready = ::poll(fds, 3, timeout);
         if (ready < 0 && errno != EINTR) break;
         if (stop_.load()) break;
@@ -271,11 +333,11 @@ void HostTerminal::run() {
         }
         if (fds[2].revents & POLLIN) handleSignals(killAt, killSignal);
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            std::uint8_t buf[256];
-            ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+            ssize_t n = ::read(STDIN_FILENO, held, sizeof held);
             if (n > 0) {
-                backend_->stamped([&](Nanos) { decoder.feed(buf, static_cast<std::size_t>(n), poster); });
-                lastByte = monotonic();
+                heldLength = static_cast<std::size_t>(n);
+                heldNext = 0;
+                holdingSince = monotonic();
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 // The terminal went away: as a hang-up.
                 inputOpen = false;
@@ -287,7 +349,8 @@ void HostTerminal::run() {
                 }
             }
         }
-        if (decoder.pending() && monotonic() - lastByte >= ESCAPE_DELAY)
+        feedHeld();
+        if (decoder.pending() && heldNext == heldLength && monotonic() - lastByte >= ESCAPE_DELAY)
             backend_->stamped([&](Nanos) { decoder.flush(poster); });
 
         if (bell_.exchange(false)) {
@@ -367,7 +430,7 @@ void HostTerminal::enterFullScreen() {
         if (mode_ == ColourMode::Base8 && COLOR_PAIRS < 64) mode_ = ColourMode::Mono;
     }
     setUpColours();
-    if (options_.mouse) putp(MOUSE_ON);
+    if (options_.mouse) emit(MOUSE_ON);
 
     // The way back, for a crash.
     std::string back;
@@ -389,10 +452,11 @@ void HostTerminal::enterFullScreen() {
 void HostTerminal::leaveFullScreen() {
     std::lock_guard<std::mutex> g(consoleMutex_);
     if (!fullScreen_.load()) return;
-    if (options_.mouse) putp(MOUSE_OFF);
-    if (const char* se = capability("Se")) putp(se);
+    refresh();  // what the library still holds goes first
+    if (options_.mouse) emit(MOUSE_OFF);
+    emit(capability("Se"));
     if (mode_ == ColourMode::Exact)
-        if (const char* oc = capability("oc")) putp(oc);
+        emit(capability("oc"));
     keypad(stdscr, FALSE);
     curs_set(1);
     endwin();
@@ -506,7 +570,7 @@ void HostTerminal::draw() {
     if (visible) {
         int style = block ? 1 : 3;  // blinking block, blinking underline
         if (ss && style != cursorStyle_) {
-            putp(tiparm(ss, style));
+            emit(tiparm(ss, style));
             cursorStyle_ = style;
         }
         int want = (!ss && block) ? 2 : 1;

@@ -31,6 +31,8 @@ public:
     static constexpr Nanos FRAME_INTERVAL = 16'666'667;
     // How long a termination request waits for the program to end itself.
     static constexpr Nanos TERMINATION_GRACE = 1'000'000'000;
+    // Longest time a burst of keys waits for room in the BIOS buffer.
+    static constexpr Nanos KEY_HOLD_LIMIT = 500'000'000;
 
     explicit HostTerminal(const TerminalOptions& options);
     ~HostTerminal();
@@ -64,6 +66,7 @@ private:
     void drawNotice();
     int pairOf(int fg, int bg) const;
     void post(const HostInput& in);
+    int keysAccepted();
 
     TerminalOptions options_;
     ColourMode mode_;
@@ -77,6 +80,9 @@ private:
     std::atomic<std::uint32_t> renderedGeneration_{0};
     std::uint32_t startGeneration_ = 0;
     std::uint8_t startMode_ = 3;
+    Nanos lastKeyStamp_ = 0;
+    int keysPosted_ = 0;
+    bool biosKeyboardSeen_ = true;
     bool began_ = false;
 
     // Full screen (terminal thread; the flag is read by consoleWrite).

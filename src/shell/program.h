@@ -6,6 +6,7 @@
 
 #include "dates/calendar.h"
 #include "dates/date_entry.h"
+#include "dates/holidays.h"
 #include "help/error_state.h"
 #include "platform/machine.h"
 #include "calibration/calibration_table.h"
@@ -95,6 +96,7 @@ struct Program {
     CalibrationTable calibration = CalibrationTable::defaults();
     ErrorState errors;
     DatesState dates;
+    CalendarState calendar;
     TimingState timing;
 };
 

@@ -1,0 +1,16 @@
+// The month calendar with its stepping bars, and the holiday list of the
+// year it shows.
+#pragma once
+
+#include "dates/calendar.h"
+#include "dates/holidays.h"
+#include "shell/program.h"
+
+namespace tpx {
+
+// Shows the month and year of `date` and lets the user step through months
+// and years until Esc or Quit; then puts back the screen under it. The
+// caller's record is left as it was.
+void showCalendar(Program& p, const DateRecord& date);
+
+}  // namespace tpx

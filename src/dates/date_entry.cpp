@@ -33,6 +33,8 @@ constexpr auto DATE_INVALID = "Date Invalid"_cp;
 constexpr auto FIRST_INVALID = "Date No. 1 Invalid"_cp;
 constexpr auto SECOND_INVALID = "Date No. 2 Invalid"_cp;
 constexpr auto FUTURE = "Future Date/Time not Allowed"_cp;
+constexpr auto STOP_NOT_AFTER_START = "Stop Must Follow Start"_cp;
+constexpr auto RUN_TOO_SHORT = "Too Few Ticks for the Time"_cp;
 
 constexpr std::uint32_t ENTRY_FIRST_YEAR = 1980, ENTRY_LAST_YEAR = 2099;
 constexpr std::uint8_t SCAN_LEFT = 0x4B, SCAN_RIGHT = 0x4D;
@@ -159,6 +161,8 @@ void showDateMessage(Program& p, DateMessage message) {
         case DateMessage::FirstDateInvalid: line = FIRST_INVALID; column = 9; break;
         case DateMessage::SecondDateInvalid: line = SECOND_INVALID; column = 9; break;
         case DateMessage::FutureMoment: line = FUTURE; column = 4; break;
+        case DateMessage::StopNotAfterStart: line = STOP_NOT_AFTER_START; column = 7; break;
+        case DateMessage::RunTooShort: line = RUN_TOO_SHORT; column = 5; break;
     }
     openWindow(p, MESSAGE_BOX, true, 0);
     writeText(p, line, &MESSAGE_BOX, 2, column, MESSAGE_BOX.textAttr, 0x0F);

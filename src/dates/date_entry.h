@@ -72,7 +72,14 @@ void drawDateFields(Program& p, std::uint8_t row, const DateRecord& date, int hi
 // Bar and "hh:mm:ss" from column 14, with the country time separator.
 void drawTimeLine(Program& p, std::uint8_t row, const EnteredTime& time, int highlighted);
 
-enum class DateMessage : std::uint8_t { DateInvalid, FirstDateInvalid, SecondDateInvalid, FutureMoment };
+enum class DateMessage : std::uint8_t {
+    DateInvalid,
+    FirstDateInvalid,
+    SecondDateInvalid,
+    FutureMoment,
+    StopNotAfterStart,  // a calibration's stop instant
+    RunTooShort,        // a calibration count too small for its length
+};
 // Shows the message box over the dialog and returns when it is dismissed
 // (Enter, Esc, or a release on its Ok bar); what it covered comes back.
 void showDateMessage(Program& p, DateMessage message);

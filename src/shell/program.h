@@ -9,6 +9,7 @@
 #include "dates/holidays.h"
 #include "help/error_state.h"
 #include "platform/machine.h"
+#include "calibration/calibration_math.h"
 #include "calibration/calibration_table.h"
 #include "shell/edition.h"
 #include "shell/shell_state.h"
@@ -98,6 +99,7 @@ struct Program {
     DatesState dates;
     CalendarState calendar;
     TimingState timing;
+    CalibrationInstants calibrationRun{};
 };
 
 // Runs the whole program on a machine; returns the exit code.

@@ -8,6 +8,8 @@
 
 namespace tpx {
 
+struct Program;
+
 struct ShellState {
     // Data files: screen image, calibration, lap, split.
     static constexpr int PATH_SIZE = 81;
@@ -30,6 +32,10 @@ struct ShellState {
     std::uint8_t savedPaletteReg6[3]{};
     std::uint16_t printScreenRequested = 0;
     bool hooked = false;
+
+    // The current screen's redraw of the right panel's top line (its menu
+    // bar), for the screens that pop up over it; null: the title line.
+    void (*redrawStatusLine)(Program& p) = nullptr;
 
     // Main menu.
     std::uint16_t selectedItem = 0;

@@ -1,0 +1,136 @@
+// Calibration runs end to end on the simulated PC: the Calibrate screen, the
+// synchronisation, the run, the stop instant, the figures and the file.
+#include "program_fixture.h"
+
+namespace tpx {
+namespace {
+
+using testing::answeredPs2;
+using testing::runProgram;
+
+std::string le(std::uint64_t v, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
+    return s;
+}
+
+// Down to Calibrate, Right to the level, Enter; S skips the synchronisation.
+double startCalibration(Simulation& sim, int level) {
+    double t = 1.5;
+    sim.key(t, KEY_DOWN);
+    for (int i = 0; i < level; ++i) sim.key(t += 0.3, KEY_RIGHT);
+    sim.key(t += 0.3, KEY_ENTER);
+    sim.key(t += 0.5, 0x1F73);  // s: skip
+    return t;
+}
+
+// The stop dialog starts from the clock's date and 00:00:00: step to the
+// seconds and up to `seconds`, then Enter.
+double enterStop(Simulation& sim, double t, int seconds) {
+    for (int i = 0; i < 5; ++i) sim.key(t += 0.1, KEY_RIGHT);
+    for (int i = 0; i < seconds; ++i) sim.key(t += 0.1, KEY_UP);
+    sim.key(t += 0.2, KEY_ENTER);
+    return t;
+}
+
+TEST(CalibrationRun, LowOfExactlyADayStoresTheFiguresOfTheExample) {
+    Simulation sim;
+    answeredPs2(sim);
+    sim.backend.limit = Simulation::seconds(90000);
+    // The skip comes at 2.4 s; the run starts at the boundary of 00:00:03.
+    double t = startCalibration(sim, 0);
+    EXPECT_LT(t, 3.0);
+    const double stop = 3.0 + 86400.0;
+    sim.key(stop, 0x1F73);  // S stops the run
+    std::string title;
+    sim.at(stop - 1, [&] { title = sim.text(4, 24 + 13, 25); });
+    t = enterStop(sim, stop + 0.5, 3);
+    std::string figures, complete;
+    sim.at(t + 0.5, [&] {
+        figures = sim.text(13, 26, 50);
+        complete = sim.text(20, 26, 21);
+    });
+    sim.key(t + 1.0, 0x2E63);  // c: Continue
+    std::string summary;
+    sim.at(t + 1.5, [&] { summary = sim.text(9, 24, 54); });
+    sim.key(t + 2.0, KEY_ESC);
+    auto r = runProgram(sim);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(title, "Low Precision Calibration");
+    EXPECT_EQ(figures.substr(0, 19), std::string(12, ' ') + "32.0000");
+    EXPECT_EQ(figures.substr(28, 11), ".0312500000");
+    EXPECT_EQ(complete, "Calibration Complete.");
+    EXPECT_EQ(summary.substr(43, 11), "02 JAN 2000");
+    const std::string file = sim.file("TPX16.CAL");
+    EXPECT_EQ(file.substr(0, 20), le(320000, 8) + le(312500000, 8) + le(2451546, 4));
+}
+
+TEST(CalibrationRun, EscapeAtTheStopEntryKeepsTheOldFigures) {
+    Simulation sim;
+    std::string old = le(320000, 8) + le(312500000, 8) + le(2451545, 4) + std::string(44, '\0');
+    sim.writeFile("TPX16.CAL", old);
+    startCalibration(sim, 0);
+    sim.key(10.0, 0x1F73);
+    sim.key(11.0, KEY_ESC);
+    sim.key(12.0, KEY_ESC);
+    auto r = runProgram(sim);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(sim.file("TPX16.CAL"), old);
+}
+
+TEST(CalibrationRun, AStopBeforeTheStartIsRefusedAndCanBeCorrected) {
+    Simulation sim;
+    answeredPs2(sim);
+    sim.setClock(2024, 5, 1, 10, 0, 0);
+    startCalibration(sim, 1);  // Medium; the run starts at 10:00:03
+    sim.key(20.0, 0x1F73);
+    // The dialog offers 00:00:00 of today: before the start.
+    sim.key(20.5, KEY_ENTER);
+    std::string refusal;
+    sim.at(21.0, [&] { refusal = sim.text(9, 40, 22); });
+    sim.key(21.5, KEY_ENTER);  // Ok
+    // Correct the hour to 10 and the minute to 0, seconds to 20: 17 s.
+    double t = 22.0;
+    for (int i = 0; i < 3; ++i) sim.key(t += 0.1, KEY_RIGHT);
+    for (int i = 0; i < 10; ++i) sim.key(t += 0.1, KEY_UP);
+    sim.key(t += 0.1, KEY_RIGHT);
+    sim.key(t += 0.1, KEY_RIGHT);
+    for (int i = 0; i < 20; ++i) sim.key(t += 0.1, KEY_UP);
+    sim.key(t += 0.2, KEY_ENTER);
+    sim.key(t + 1.0, KEY_ENTER);  // Continue
+    sim.key(t + 2.0, KEY_ESC);
+    auto r = runProgram(sim);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(refusal, "Stop Must Follow Start");
+    const std::string file = sim.file("TPX16.CAL");
+    // 17 s at 4,096 Hz: 40,960,000 and 2,441,406.
+    EXPECT_EQ(file.substr(20, 16), le(40960000, 8) + le(2441406, 8));
+}
+
+TEST(CalibrationRun, HighCountsFromItsStartValue) {
+    for (std::uint8_t cpu : {std::uint8_t{3}, std::uint8_t{4}}) {
+        MachineProfile profile;
+        profile.cpuClass = cpu;
+        Simulation sim(profile);
+        answeredPs2(sim);
+        sim.backend.passDuration = 1'000'000;  // 1,000 passes a second
+        startCalibration(sim, 2);  // the run starts at 00:00:03
+        sim.key(13.0, 0x1F73);     // 10 s: 10,000 passes plus the start value
+        double t = enterStop(sim, 13.5, 13);
+        std::string figures;
+        sim.at(t + 0.5, [&] { figures = sim.text(13, 26, 50); });
+        sim.key(t + 1.0, KEY_ENTER);
+        sim.key(t + 2.0, KEY_ESC);
+        runProgram(sim);
+        // The loop starts once the screen is drawn, a pass after the boundary.
+        const std::uint64_t passes = 10000 + (cpu == 3 ? 600 : 1000);
+        const std::string file = sim.file("TPX16.CAL");
+        std::uint64_t tps = 0;
+        for (int i = 7; i >= 0; --i) tps = (tps << 8) | static_cast<std::uint8_t>(file[40 + i]);
+        EXPECT_LE(tps, passes * 1000) << int(cpu);
+        EXPECT_GE(tps, (passes - 1) * 1000) << int(cpu);
+    }
+}
+
+}  // namespace
+}  // namespace tpx

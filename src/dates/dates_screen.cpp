@@ -2,6 +2,7 @@
 
 #include "dates/date_entry.h"
 #include "dates/life.h"
+#include "dates/month_calendar.h"
 #include "shell/input.h"
 #include "shell/main_menu.h"
 #include "shell/program.h"
@@ -9,15 +10,6 @@
 #include "timing/rtc_access.h"
 #include "ui/screen.h"
 #include "ui/setting_pad.h"
-
-#if __has_include("dates/month_calendar.h")
-#include "dates/month_calendar.h"
-#else
-namespace tpx {
-// Until the month calendar is in the build it closes at once.
-[[gnu::weak]] void showCalendar(Program&, const DateRecord&) {}
-}  // namespace tpx
-#endif
 
 namespace tpx {
 

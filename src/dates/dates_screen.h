@@ -21,9 +21,6 @@ void runDateInfo(Program& p);
 void runDaysBetween(Program& p);
 void runPlusMinus(Program& p);
 
-// The month calendar; returns when the user quits it.
-void showCalendar(Program& p, const DateRecord& date);
-
 // ---- the information and command areas, shared with Life ------------------
 
 // Saves both areas (frame rows included); restoreDateAreas puts them back.

@@ -1,6 +1,7 @@
 #include "dates/life.h"
 
 #include "dates/dates_screen.h"
+#include "dates/month_calendar.h"
 #include "shell/input.h"
 #include "shell/main_menu.h"
 #include "shell/program.h"

@@ -11,7 +11,8 @@ namespace {
 using testing::answeredPs2;
 using testing::runProgram;
 
-constexpr std::uint16_t KEY_I = 0x1769, KEY_D = 0x2064, KEY_P = 0x1970, KEY_F9 = 0x4300, KEY_Q = 0x1071;
+constexpr std::uint16_t KEY_I = 0x1769, KEY_D = 0x2064, KEY_P = 0x1970, KEY_C = 0x2E63, KEY_F9 = 0x4300,
+                        KEY_Q = 0x1071;
 
 struct Shot {
     std::string rows[25];
@@ -153,6 +154,10 @@ TEST(DatesScreen, BarsActOnReleaseAndTheAreasComeBack) {
     const Shot& back = run.shot();
     run.key(KEY_P).key(KEY_ESC);  // a letter key works the same
     const Shot& back2 = run.shot();
+    run.key(KEY_C);
+    const Shot& calendar = run.shot();
+    run.key(KEY_ESC);
+    const Shot& afterCalendar = run.shot();
     run.run();
     EXPECT_EQ(held.attrs[20][39], 0x18);  // pressed: dark grey shadow
     EXPECT_NE(held.at(8, box(10), 16), "Date Information");  // nothing runs before the release
@@ -173,6 +178,9 @@ TEST(DatesScreen, BarsActOnReleaseAndTheAreasComeBack) {
         EXPECT_EQ(s->at(12, 39, 11), "Lunar (19):");
         EXPECT_EQ(s->attrs[20][39], 0x10);
     }
+    EXPECT_EQ(calendar.at(3, 56, 15), "  JANUARY  2000");
+    EXPECT_EQ(afterCalendar.at(4, 37, 13), "Current Date:");
+    EXPECT_EQ(afterCalendar.at(22, 55, 12), "  Calendar  ");
 }
 
 TEST(DatesScreen, KeyboardTypeQuestionOnlyWhenNoFunctionRuns) {
@@ -231,7 +239,9 @@ TEST(DatesDelta, TheEndsOfTheRangeInEitherOrderAndEqualDates) {
     // Date No. 2 from 1 January 1600 to 31 December 3267: each field wraps down.
     run.key(KEY_D).key(KEY_RIGHT, 3).keys({KEY_DOWN, KEY_RIGHT, KEY_DOWN, KEY_RIGHT, KEY_DOWN, KEY_ENTER});
     const Shot& forward = run.shot();
-    run.key(KEY_D);
+    run.key(KEY_C);
+    const Shot& calendar = run.shot();
+    run.key(KEY_ESC).key(KEY_D);
     const Shot& doAgain = run.shot();
     // Swapped: Date No. 1 down to 31 December 3267, Date No. 2 up to 1 January 1600.
     run.keys({KEY_DOWN, KEY_RIGHT, KEY_DOWN, KEY_RIGHT, KEY_DOWN, KEY_RIGHT, KEY_UP, KEY_RIGHT, KEY_UP, KEY_RIGHT,
@@ -247,6 +257,8 @@ TEST(DatesDelta, TheEndsOfTheRangeInEitherOrderAndEqualDates) {
     EXPECT_EQ(forward.at(15, 52, 11), "- 2,305,448");
     EXPECT_EQ(forward.at(16, 52, 11), std::string(11, '\xC4'));
     EXPECT_EQ(forward.at(17, 31, 32), "Days Between Dates:      609,224");
+    // The calendar shows the month of Date No. 2; closing it waits again.
+    EXPECT_EQ(calendar.at(3, 56, 15), " DECEMBER  3267");
     // Do Again: Date No. 1 from today, Date No. 2 as it was.
     EXPECT_EQ(doAgain.at(11, box(9), 17), "  01  JAN  1600  ");
     EXPECT_EQ(doAgain.at(15, box(9), 17), "  31  DEC  3267  ");
@@ -319,7 +331,9 @@ TEST(DatesPlusMinus, TheSignChangesThroughZero) {
     const Shot& grouped = run.shot();
     run.key(KEY_ENTER);
     const Shot& result = run.shot();
-    run.key(KEY_D);
+    run.key(KEY_C);
+    const Shot& calendar = run.shot();
+    run.key(KEY_ESC).key(KEY_D);
     const Shot& again = run.shot();
     run.run();
     EXPECT_EQ(dialog.at(8, box(9), 18), "Plus or Minus Days");
@@ -339,6 +353,7 @@ TEST(DatesPlusMinus, TheSignChangesThroughZero) {
     EXPECT_EQ(result.at(13, 54, 9), "2,452,644");
     EXPECT_EQ(result.at(16, 52, 24), "04 JAN 2003" + std::string(13, ' '));
     EXPECT_EQ(result.at(17, 25, 36), "Julian Day Number (Noon):  2,452,644");
+    EXPECT_EQ(calendar.at(3, 56, 15), "  JANUARY  2003");
     // Do Again: from today and from 0.
     EXPECT_EQ(again.at(11, box(9), 17), "  01  JAN  2000  ");
     EXPECT_EQ(again.at(15, box(17), 7), "      0");

@@ -129,8 +129,9 @@ void Machine::dispatchUntil(Nanos t) {
 
 void Machine::raiseIrq(int irq) {
     if (!pic.isOpen(irq)) {
-        // A masked line keeps one request; a mouse report is dropped.
-        if (irq != 12) pic.pending = static_cast<std::uint16_t>(pic.pending | (1u << irq));
+        // A masked line keeps one request; a mouse report or a serial line
+        // change is dropped (their devices are not programmed to hold one).
+        if (irq != 12 && irq != 3 && irq != 4) pic.pending = static_cast<std::uint16_t>(pic.pending | (1u << irq));
         return;
     }
     deliver(irq);
@@ -173,9 +174,11 @@ void Machine::deliverInput(const InputEvent& e) {
             std::uint8_t now = e.scancode;
             std::uint8_t delta = static_cast<std::uint8_t>(((old ^ now) >> 4) & 0x0F);
             serial.modemStatus = static_cast<std::uint8_t>((now & 0xF0) | delta | (old & 0x0F));
-            for (int port = 0; port < 2; ++port) {
-                if ((serial.interruptEnable[port] & 0x08) && (serial.modemControl[port] & 0x08) && delta)
-                    raiseIrq(port == 0 ? 4 : 3);
+            // The bound line is wired to both serial interrupt lines; only the
+            // one a program has opened in the controller takes it.
+            if (delta) {
+                raiseIrq(4);
+                raiseIrq(3);
             }
             break;
         }

@@ -168,6 +168,11 @@ void keyboardFrame(Program& p, Regs& r) {
     }
 }
 
+void hardwareStop(Program& p, Regs&) {
+    p.timing.stopSignal.store(TRUE_FLAG, std::memory_order_relaxed);
+    p.m.out(0x20, 0x20);
+}
+
 void keyboardIntercept(Program& p, Regs& r) {
     if (r.ah() == 0x4F) {
         p.timing.interceptScanCode = r.al();
@@ -292,6 +297,20 @@ void restoreKeyboard(Program& p) {
 void maskForHighPrecision(Program& p) {
     p.m.out(0x21, 0xFD);
     p.m.out(0xA1, 0xFF);
+}
+
+void installHardwareStop(Program& p) {
+    TimingState& t = p.timing;
+    const bool irq3 = p.config.mouse() && p.config.mouseIrq == 4;
+    t.savedSerialVector = irq3 ? 0x0B : 0x0C;
+    t.savedSerial = p.m.getVector(t.savedSerialVector);
+    p.m.setVector(t.savedSerialVector, Handler::to<&hardwareStop>(&p));
+    p.m.out(0x21, irq3 ? 0xF5 : 0xED);
+    p.m.out(0xA1, 0xFF);
+}
+
+void restoreHardwareStop(Program& p) {
+    p.m.setVector(p.timing.savedSerialVector, p.timing.savedSerial);
 }
 
 std::uint64_t runCountingLoop(Program& p, std::uint64_t startValue) {

@@ -71,6 +71,11 @@ void restoreKeyboard(Program& p);
 std::uint64_t runCountingLoop(Program& p, std::uint64_t startValue);
 // The masks the High level runs with (calibration: keyboard only).
 void maskForHighPrecision(Program& p);
+// The High up timer's external stop: the serial line's interrupt (IRQ 3 when
+// the mouse uses IRQ 4, else IRQ 4) goes to hardwareStop, and the masks open
+// the keyboard and that line only.
+void installHardwareStop(Program& p);
+void restoreHardwareStop(Program& p);
 // Puts back the interrupt-controller masks saved at start-up.
 void restoreMasks(Program& p);
 // True when the PS/2 answer says scan codes come through the BIOS intercept.

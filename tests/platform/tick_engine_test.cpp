@@ -128,5 +128,38 @@ TEST(TickEngine, CountingLoopStartsFromItsStartValueAndStopsOnS) {
     }
 }
 
+TEST(TickEngine, TheSerialStopLineEndsTheCountingLoopOnlyWhenHooked) {
+    for (std::uint8_t mouseIrq : {std::uint8_t{12}, std::uint8_t{4}}) {
+        Engine e;
+        Program& p = e.p;
+        p.config.mouseStatus = ON;
+        p.config.mouseIrq = mouseIrq;
+        installKeyboardHandler(p, KeyHandler::StartStop);
+        installHardwareStop(p);
+        EXPECT_EQ(e.sim.machine->pic.masterMask, mouseIrq == 4 ? 0xF5 : 0xED);
+        e.sim.machine->postSerial(e.sim.backend.now() + NANOS_PER_SECOND / 2, 0x10);  // CTS rises
+        e.sim.until(2);
+        const std::uint64_t n = runCountingLoop(p, 18);
+        restoreHardwareStop(p);
+        restoreKeyboard(p);
+        restoreMasks(p);
+        EXPECT_NEAR(static_cast<double>(n), 18 + 5'000'000, 2) << int(mouseIrq);
+    }
+    // Unhooked and masked, a line change is dropped: it stops nothing later.
+    Engine e;
+    Program& p = e.p;
+    e.sim.machine->postSerial(e.sim.backend.now() + 1000, 0x10);
+    e.idleUntil(0.1);
+    installKeyboardHandler(p, KeyHandler::StartStop);
+    installHardwareStop(p);
+    e.sim.machine->postKeystroke(e.sim.backend.now() + NANOS_PER_SECOND / 10, 0x1F73, 0x1F);
+    e.sim.until(1);
+    const std::uint64_t n = runCountingLoop(p, 18);
+    restoreHardwareStop(p);
+    restoreKeyboard(p);
+    restoreMasks(p);
+    EXPECT_NEAR(static_cast<double>(n), 18 + 1'000'000, 2);
+}
+
 }  // namespace
 }  // namespace tpx

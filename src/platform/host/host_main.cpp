@@ -1,4 +1,5 @@
 #include "platform/host/host_main.h"
+#include "platform/host/host_serial.h"
 
 #include <unistd.h>
 
@@ -146,6 +147,11 @@ int hostMain(const Edition& edition, int argc, char** argv) {
         HostBackend backend(settings);
         Machine machine(backend, profile);
         backend.start(machine, &terminal);
+        SerialStopLine stopLine(machine, backend, settings.serialDevice, settings.serialLine);
+        if (!stopLine.error().empty()) {
+            // The program runs without the line; the High timer's key still stops it.
+            std::fprintf(stderr, "%s: serial stop line: %s\n", name.c_str(), stopLine.error().c_str());
+        }
         terminal.start(machine, backend);
         try {
             code = runTemporix(machine, edition);

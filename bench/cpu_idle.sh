@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Whole-process measurement of tpx16 in a real terminal (tmux, 80x25):
 #  - time from start to the first frame of the main screen,
-#  - CPU used over SECONDS (default 60) on the main menu's Time screen and on
-#    the About screen, as a percentage of one core.
+#  - CPU used over SECONDS (default 60) on the main menu's Time screen, on
+#    the About screen and during a Medium calibration run, as a percentage of
+#    one core (the whole process: engine, redraws and terminal output).
 # Usage: bench/cpu_idle.sh BUILD_DIR [SECONDS]
 set -euo pipefail
 build=${1:-build}
@@ -50,4 +51,17 @@ measure "Time screen (bars)"
 tm send-keys -t b Up Up
 wait_for 'A Computer Chronograph'
 measure "About screen"
+# A Medium calibration run: the RTC at 4,096 Hz, the run's own handlers.
+tm send-keys -t b Down Down Down
+wait_for '► Calibrate  ◄'
+wait_for 'Not Calibrated'
+tm send-keys -t b Right Enter
+wait_for 'Synchronize Real Time Clock'
+tm send-keys -t b s
+wait_for 'Medium Precision Calibration'
+measure "Medium run (4,096 Hz)"
+tm send-keys -t b s
+wait_for 'Stop Date and Time'
+tm send-keys -t b Escape
+wait_for 'Not Calibrated'
 tm send-keys -t b Escape

@@ -21,14 +21,14 @@ namespace {
 constexpr int DEVICE_TIMEOUT_MS = 1000;
 }  // namespace
 
-PrinterSink::PrinterSink(std::string spec) {
-    if (spec.empty()) return;
-    if (spec[0] == '|') {
+PrinterSink::PrinterSink(std::string setting) {
+    if (setting.empty()) return;
+    if (setting[0] == '|') {
         kind_ = Kind::Pipe;
-        target_ = spec.substr(1);
+        target_ = setting.substr(1);
         return;
     }
-    target_ = std::move(spec);
+    target_ = std::move(setting);
     struct stat st;
     kind_ = (::stat(target_.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) ? Kind::Device : Kind::File;
 }

@@ -10,8 +10,8 @@ namespace tpx {
 
 class PrinterSink {
 public:
-    // spec: "" (no printer: off line), "|command", or a path.
-    explicit PrinterSink(std::string spec);
+    // setting: "" (no printer: off line), "|command", or a path.
+    explicit PrinterSink(std::string setting);
     ~PrinterSink();
     PrinterSink(const PrinterSink&) = delete;
     PrinterSink& operator=(const PrinterSink&) = delete;

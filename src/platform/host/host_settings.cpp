@@ -102,15 +102,15 @@ std::string chooseDataDirectory(const char* override, const std::string& exeDir,
 bool readHostSettings(HostSettings& s, bool create, std::string& error) {
     if (const char* p = std::getenv("TPX_PRINTER")) s.printer = p;
     if (const char* v = std::getenv("TPX_SERIAL"); v && *v) {
-        std::string spec(v);
-        s.serialDevice = spec;
+        std::string setting(v);
+        s.serialDevice = setting;
         s.serialLine = "CTS";
-        std::size_t colon = spec.rfind(':');
+        std::size_t colon = setting.rfind(':');
         if (colon != std::string::npos) {
-            std::string line = spec.substr(colon + 1);
+            std::string line = setting.substr(colon + 1);
             for (char& c : line) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
             if (line == "CTS" || line == "DCD") {
-                s.serialDevice = spec.substr(0, colon);
+                s.serialDevice = setting.substr(0, colon);
                 s.serialLine = line;
             }
         }

@@ -80,14 +80,14 @@ void ToneOutput::set(bool on, std::uint32_t hz) {
 }
 
 void ToneOutput::run() {
-    const SampleSpec spec{3, RATE, 1};
+    const SampleSpec format{3, RATE, 1};
     // A short buffer, so a tone starts and stops promptly.
     const BufferAttr attr{0xFFFFFFFFu, static_cast<std::uint32_t>(CHUNK * 2 * 4), 0xFFFFFFFFu, 0xFFFFFFFFu,
                           0xFFFFFFFFu};
     pa_simple* stream = nullptr;
     auto connect = [&] {
         int err = 0;
-        stream = api_->open(nullptr, "Temporix", 1, nullptr, "speaker", &spec, nullptr, &attr, &err);
+        stream = api_->open(nullptr, "Temporix", 1, nullptr, "speaker", &format, nullptr, &attr, &err);
         if (!stream) available_.store(false, std::memory_order_release);
         return stream != nullptr;
     };

@@ -3,6 +3,7 @@
 #include "shell/input.h"
 #include "text/cp437.h"
 #include "ui/screen.h"
+#include "ui/setting_pad.h"
 
 namespace tpx {
 
@@ -166,8 +167,6 @@ void showHolidayList(Program& p) {
 struct CalendarSession {
     Program& p;
     BarTracker bars;
-    std::uint32_t repeatCountdown;
-    bool repeating = false;
 
     // Returns false when the calendar is to close.
     bool act(int bar) {
@@ -212,13 +211,7 @@ struct CalendarSession {
                 // Held on its bar: every poll reports a press, so the delays
                 // count polls. Only the month and year bars repeat.
                 if (hit > YEAR_UP) return true;
-                if (repeatCountdown > 0) --repeatCountdown;
-                if (repeatCountdown == 0) {
-                    repeating = true;
-                    repeatCountdown = p.shell.nextRepeatDelay;
-                    return act(hit);
-                }
-                return true;
+                return !repeatOnHold(p) || act(hit);
             }
             trackPress(p, bars, CALENDAR_WINDOW, BARS, BAR_COUNT, e.col, e.row);
             return true;
@@ -226,12 +219,8 @@ struct CalendarSession {
         const int row = e.row - CALENDAR_WINDOW.top;
         if (row != UPPER_BAR_ROW && row != LOWER_BAR_ROW) return true;
         trackRelease(p, bars, CALENDAR_WINDOW, BARS, BAR_COUNT, e.col, e.row);
-        if (repeating) {
-            // The release that ends a repeat steps no further.
-            repeating = false;
-            repeatCountdown = p.shell.firstRepeatDelay;
-            return true;
-        }
+        // The release that ends a repeat steps no further.
+        if (holdHadRepeated(p)) return true;
         return hit < 0 || act(hit);
     }
 };
@@ -256,7 +245,8 @@ void showCalendar(Program& p, const DateRecord& date) {
 
     drawMonth(p);
     flushKeyboard(p);
-    CalendarSession session{p, {}, s.firstRepeatDelay};
+    CalendarSession session{p, {}};
+    resetRepeat(p);
     for (;;) {
         const InputEvent e = waitEvent(p);
         if (!(e.isMouse() ? session.mouse(e) : session.key(e))) break;

@@ -4,6 +4,7 @@
 #include "text/cp437.h"
 #include "text/help_pages.h"
 #include "ui/screen.h"
+#include "ui/setting_pad.h"
 
 namespace tpx {
 
@@ -36,8 +37,6 @@ struct Viewer {
     const HelpBook& book;
     std::int16_t page;
     BarTracker bars;
-    std::uint32_t repeatCountdown;
-    bool repeating = false;
 
     // Before the first page and past the last the page number steps back and
     // the screen keeps what it shows.
@@ -86,13 +85,7 @@ struct Viewer {
                 // Every poll with the button held reports a press: the
                 // delays are counted in polls.
                 if (hit == QUIT) return true;
-                if (repeatCountdown > 0) --repeatCountdown;
-                if (repeatCountdown == 0) {
-                    repeating = true;
-                    repeatCountdown = p.shell.nextRepeatDelay;
-                    return act(hit);
-                }
-                return true;
+                return !repeatOnHold(p) || act(hit);
             }
             trackPress(p, bars, HELP_WINDOW, BARS, 3, e.col, e.row);
             return true;
@@ -100,12 +93,8 @@ struct Viewer {
         if (e.row != HELP_WINDOW.top + BAR_ROW) return true;
         drawBar(p, HELP_WINDOW, BARS[bars.tracked], Look::Normal);
         bars.pressed = false;
-        if (repeating) {
-            // The release that ends a repeat turns no further page.
-            repeating = false;
-            repeatCountdown = p.shell.firstRepeatDelay;
-            return true;
-        }
+        // The release that ends a repeat turns no further page.
+        if (holdHadRepeated(p)) return true;
         return hit < 0 || act(hit);
     }
 };
@@ -122,7 +111,8 @@ void openHelp(Program& p, std::uint16_t topic) {
     s.screenImageAllowed = ON;
     s.imagePrintAllowed = OFF;
 
-    Viewer v{p, helpBook(p.edition), static_cast<std::int16_t>(topic), {}, s.firstRepeatDelay};
+    Viewer v{p, helpBook(p.edition), static_cast<std::int16_t>(topic), {}};
+    resetRepeat(p);
     if (v.page >= HELP_PAGES) v.page = HELP_PAGES - 1;
 
     const std::uint8_t cursorRow = p.ui.cursorRow, cursorCol = p.ui.cursorCol;

@@ -111,6 +111,23 @@ void resetRepeat(Program& p) {
     p.pad.repeating = OFF;
 }
 
+bool repeatOnHold(Program& p) {
+    SettingPad& pad = p.pad;
+    if (pad.repeatCountdown > 0) --pad.repeatCountdown;
+    if (pad.repeatCountdown != 0) return false;
+    pad.repeating = ON;
+    pad.repeatCountdown = p.shell.nextRepeatDelay;
+    return true;
+}
+
+bool holdHadRepeated(Program& p) {
+    SettingPad& pad = p.pad;
+    if (!pad.repeating) return false;
+    pad.repeating = OFF;
+    pad.repeatCountdown = p.shell.firstRepeatDelay;
+    return true;
+}
+
 void showPad(Program& p, const PadActiveSet& set, std::uint16_t mode, bool calendarFlag) {
     setPad(p, set, mode, calendarFlag);
     drawPad(p);
@@ -131,12 +148,8 @@ InputEvent padEvent(Program& p, const InputEvent& e) {
         if (!active(pad, pad.pressedBar)) return noKey();
         releaseLook(p, pad.pressedBar);
         pad.pressedShown = OFF;
-        if (pad.repeating) {
-            // A hold that has repeated ends without a further step.
-            pad.repeating = OFF;
-            pad.repeatCountdown = p.shell.firstRepeatDelay;
-            return noKey();
-        }
+        // A hold that has repeated ends without a further step.
+        if (holdHadRepeated(p)) return noKey();
         // The bar under the release decides, whichever bar was pressed.
         if (bar < 0 || !active(pad, bar)) return noKey();
         return InputEvent{padBarKey(p, bar), 0, 0, 0};
@@ -152,11 +165,7 @@ InputEvent padEvent(Program& p, const InputEvent& e) {
     }
     if (!active(pad, bar)) return noKey();
     if (bar == pad.pressedBar && pad.pressedShown) {
-        if (!repeats(pad, bar)) return noKey();
-        if (pad.repeatCountdown > 0) --pad.repeatCountdown;
-        if (pad.repeatCountdown != 0) return noKey();
-        pad.repeating = ON;
-        pad.repeatCountdown = p.shell.nextRepeatDelay;
+        if (!repeats(pad, bar) || !repeatOnHold(p)) return noKey();
         return InputEvent{padBarKey(p, bar), 0, 0, 0};
     }
     releaseLook(p, pad.pressedBar);

@@ -65,6 +65,13 @@ void drawPad(Program& p);
 void drawBarNormal(Program& p, int bar);
 void drawBarPressed(Program& p, int bar);
 void resetRepeat(Program& p);
+// Press-and-hold auto-repeat, counted in input polls (a held button reports
+// a press on every poll); the help and the month calendar use it too. One
+// more poll of a hold on a repeating bar: true when the bar repeats now.
+bool repeatOnHold(Program& p);
+// The release that ends a hold: true when the hold has repeated, so that the
+// release acts no further; the countdown starts again.
+bool holdHadRepeated(Program& p);
 // setPad, drawPad and resetRepeat: what a client does when it enters a phase.
 void showPad(Program& p, const PadActiveSet& set, std::uint16_t mode, bool calendarFlag = false);
 // Blanks the pad's band (screen rows 20 to 23, columns 23 to 78).

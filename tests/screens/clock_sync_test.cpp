@@ -8,20 +8,8 @@ namespace tpx {
 namespace {
 
 // A program state on the simulated PC, for calling synchronizeClock directly.
-struct Direct {
-    Simulation sim;
-    Program p{*sim.machine, TPX16_EDITION};
-    Direct() {
-        p.config.videoSegment = 0xB800;
-        p.config.colourFlag = 1;
-        p.config.adapter = VGA;
-        p.config.countryInfo[13] = ':';
-        p.layouts.separators.time = ':';
-        setClockTimeSeparator(p.clock, ':');
-        p.shell.firstRepeatDelay = 9;
-        p.shell.nextRepeatDelay = 1;
-        sim.setClock(2024, 5, 1, 10, 20, 30);
-    }
+struct Direct : testing::DirectProgram {
+    Direct() { sim.setClock(2024, 5, 1, 10, 20, 30); }
     CivilTime rtc() { return sim.machine->rtc.civil(sim.backend.now()); }
 };
 

@@ -15,15 +15,8 @@ using testing::runProgram;
 constexpr std::uint16_t KEY_F9 = 0x4300;
 
 // A program state with colour and a mouse, for calling the reports directly.
-struct Direct {
-    Simulation sim;
-    Program p{*sim.machine, TPX16_EDITION};
-    Direct() {
-        p.config.videoSegment = 0xB800;
-        p.config.colourFlag = 1;
-        p.config.adapter = VGA;
-        std::snprintf(p.shell.ReportFileName, sizeof p.shell.ReportFileName, "TPX16.CAL");
-    }
+struct Direct : testing::DirectProgram {
+    Direct() { std::snprintf(p.shell.ReportFileName, sizeof p.shell.ReportFileName, "TPX16.CAL"); }
     std::string row(int boxRow, int col, int len) const { return sim.text(7 + boxRow, 2 + col, len); }
 };
 

@@ -32,5 +32,21 @@ inline void answeredPs2(Simulation& sim, const char* stem = "TPX16") {
     sim.writeFile(std::string(stem) + ".CAL", cal);
 }
 
+// A program state on a simulated colour VGA, for calling a screen's routine
+// directly without start-up.
+struct DirectProgram {
+    Simulation sim;
+    Program p{*sim.machine, TPX16_EDITION};
+    DirectProgram() {
+        p.config.videoSegment = 0xB800;
+        p.config.colourFlag = 1;
+        p.config.adapter = VGA;
+        p.config.countryInfo[13] = ':';
+        p.layouts.separators.time = ':';
+        setClockTimeSeparator(p.clock, ':');
+        p.shell.firstRepeatDelay = 9;
+        p.shell.nextRepeatDelay = 1;
+    }
+};
 
 }  // namespace tpx::testing

@@ -303,11 +303,10 @@ std::uint8_t Machine::in(std::uint16_t port) {
         case 0x60: return keyboard.data;
         case 0x61: return static_cast<std::uint8_t>((timer.port61 & 0x03) | (keyboard.port61 & 0x80));
         case 0x71: return rtc.readRegister(backend.now(), rtc.index);
-        case 0x3BA: {
-            static std::uint8_t toggle = 0;
-            toggle ^= 0x80;
-            return profile.herculesRetrace ? toggle : 0x00;
-        }
+        case 0x3BA:
+            // A Hercules card's vertical retrace bit toggles; an MDA's stays.
+            retraceBit_ ^= 0x80;
+            return profile.herculesRetrace ? retraceBit_ : 0x00;
         case 0x3C9: {
             std::uint8_t v = video.dac[video.dacReadIndex % 768].load();
             video.dacReadIndex = static_cast<std::uint16_t>((video.dacReadIndex + 1) % 768);

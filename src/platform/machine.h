@@ -199,6 +199,7 @@ private:
     Nanos start_ = 0;
     Nanos rtcCursor_ = 0;  // ticks up to this instant have been dispatched
     InputEvent latchedMouse_{};
+    std::uint8_t retraceBit_ = 0;
     bool mouseLatched_ = false;
     std::string environment_;
     DosServices* dos_ = nullptr;

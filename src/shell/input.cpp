@@ -134,8 +134,9 @@ void flushKeyboard(Program& p) {
 
 void clockRefresh(Program& p) {
     ShellState& s = p.shell;
-    // SIGTERM and SIGHUP end the program at its next idle.
-    if (p.m.terminationSignal.load(std::memory_order_relaxed)) shutdown(p, 0);
+    // SIGTERM and SIGHUP end the program through shutdown at its next idle,
+    // with the exit code of a process ended by that signal.
+    if (const int sig = p.m.terminationSignal.load(std::memory_order_relaxed)) shutdown(p, 128 + sig);
     if (s.refreshTicks < 18) return;
     if (readRtcTime(p) != RtcRead::Read) return;
     s.refreshTicks = 0;

@@ -35,6 +35,16 @@ for prog in "$@"; do
     check "$name mouse reporting off" [ "$(pane_flag mouse_any_flag)" = 0 ]
     check "$name cursor visible" [ "$(pane_flag cursor_flag)" = 1 ]
 
+    # SIGTERM ends the program through its shutdown, as the process the
+    # signal ended, and gives the terminal back.
+    start_shell 80 25
+    keys "TPX_DATA_DIR=$data $prog; echo EXIT=\$?" Enter
+    check "$name main screen again" wait_for 'Computer Chronograph' 10
+    shell_pid=$(pane_flag pane_pid)
+    kill -TERM "$(pgrep -P "$shell_pid" | head -1)"
+    check "$name SIGTERM ends it with 143" wait_for 'EXIT=143' 10
+    check "$name terminal back after SIGTERM" [ "$(pane_flag alternate_on)" = 0 ]
+
     start_shell 79 25
     keys "TPX_DATA_DIR=$data $prog; echo EXIT=\$?" Enter
     check "$name in 79 columns prints the 80x25 message" wait_for 'needs to be in 25 rows by 80 columns Mode\.' 10

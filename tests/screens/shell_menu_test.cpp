@@ -207,5 +207,29 @@ TEST(ShellMenu, F9AsksAgainOnAboutButNotOnTime) {
     EXPECT_EQ(static_cast<std::uint8_t>(sim.file("TPX16.CAL")[60]), 0xFF);
 }
 
+TEST(ShellMenu, PointerShapeFollowsThePanelAndRightClicksHideAndShowIt) {
+    Simulation sim;
+    answeredPs2(sim);
+    std::uint16_t left = 0, right = 0;
+    int hidden = 0, shown = -1;
+    sim.mouse(1.5, 10, 12, false);  // over the left panel
+    sim.at(1.6, [&] { left = sim.machine->mouse.cursorMask; });
+    sim.mouse(1.7, 21, 12, false);  // column 21 changes nothing
+    sim.mouse(1.8, 40, 12, false);  // over the right panel
+    sim.at(1.9, [&] { right = sim.machine->mouse.cursorMask; });
+    sim.mouse(2.0, 40, 12, false, true);
+    sim.mouse(2.1, 40, 12, false, false);
+    sim.at(2.2, [&] { hidden = sim.machine->mouse.hideCounter; });
+    sim.mouse(2.3, 40, 12, false, true);
+    sim.mouse(2.4, 40, 12, false, false);
+    sim.at(2.5, [&] { shown = sim.machine->mouse.hideCounter; });
+    sim.key(3.0, KEY_ESC);
+    runProgram(sim);
+    EXPECT_EQ(left, 0xE404);
+    EXPECT_EQ(right, 0xE104);
+    EXPECT_EQ(hidden, -1);
+    EXPECT_EQ(shown, 0);
+}
+
 }  // namespace
 }  // namespace tpx

@@ -1,5 +1,6 @@
 // The calibration file: its bytes, files of any length or content, and the
 // summary of the Calibrate screen.
+#include <cerrno>
 #include <random>
 
 #include "calibration/calibration_file.h"
@@ -85,6 +86,27 @@ TEST(CalibrationFile, Tpx32WritesA32BitAnswerWord) {
     auto r = runProgram(sim, TPX32_EDITION);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(sim.file("TPX32.CAL"), std::string(60, '\0') + "\xFF\xFF\xFF\xFF");
+}
+
+TEST(CalibrationFile, AShortWriteOfASaveIsReportedAsDiskFull) {
+    Simulation sim;
+    testing::answeredPs2(sim);
+    std::string functionLine, message;
+    sim.key(1.5, KEY_UP);
+    sim.key(2.0, KEY_UP);  // About
+    sim.at(2.2, [&] { sim.backend.injectFault(FileOp::Write, ENOSPC, 1); });
+    sim.key(2.5, KEY_F9);
+    sim.key(3.0, 0x316E);  // n
+    sim.at(3.5, [&] {
+        functionLine = sim.text(10, 25, 16);
+        message = sim.text(14, 25, 9);
+    });
+    sim.key(4.0, KEY_ENTER);
+    sim.key(4.5, KEY_ESC);
+    auto r = runProgram(sim);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(functionLine, "40H - Write File");
+    EXPECT_EQ(message, "Disk Full");
 }
 
 TEST(CalibrationFile, NoRoomForTheFileIsProgramError250) {

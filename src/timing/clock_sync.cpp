@@ -84,7 +84,6 @@ SyncResult synchronizeClock(Program& p) {
         // it goes, until the second Enter confirms it agrees with the source.
         clearPad(p);
         showPad(p, PAD_SYNC_CHECKING, PAD_DATE_MODE);
-        flushKeyboard(p);
         bool again = false;
         std::uint8_t shownUnits = 0;
         while (!done && !again) {

@@ -49,6 +49,18 @@ TEST(ClockSync, FirstEnterSetsTheClockSecondConfirms) {
     EXPECT_LE(c.second, 4);
 }
 
+TEST(ClockSync, TwoQuickEntersSetTheClockAndGoOn) {
+    Direct d;
+    d.sim.key(0.5, KEY_DOWN);  // day 01 wraps to 31
+    // The second Enter is typed before the checking phase begins.
+    d.sim.key(0.6, KEY_ENTER);
+    d.sim.key(0.6, KEY_ENTER);
+    EXPECT_EQ(synchronizeClock(d.p), SyncResult::Enter);
+    const CivilTime c = d.rtc();
+    EXPECT_EQ(c.day, 31);
+    EXPECT_EQ(c.hour, 0);
+}
+
 TEST(ClockSync, AnImpossibleDateIsRefusedAndTheClockNotSet) {
     Direct d;
     d.sim.setClock(2024, 4, 30, 8, 0, 0);

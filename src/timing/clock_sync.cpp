@@ -120,6 +120,8 @@ SyncResult synchronizeClock(Program& p) {
     closeDateEntryDialog(p);
     clearPad(p);
     redrawStatusLine(p);
+    // The clock may have been set: the clock line's date and TodayDate follow.
+    if (readRtcDate(p) == RtcRead::Read) completeDateRecord(p.clock.TodayDate);
     s.helpTopic = savedTopic;
     s.screenImageAllowed = savedImage;
     s.imagePrintAllowed = savedPrint;

@@ -49,7 +49,7 @@ TEST(ClockSync, FirstEnterSetsTheClockSecondConfirms) {
     EXPECT_LE(c.second, 4);
 }
 
-TEST(ClockSync, TwoQuickEntersSetTheClockAndGoOn) {
+TEST(ClockSync, TwoQuickEntersSetTheClockAndGoOnWithItsDate) {
     Direct d;
     d.sim.key(0.5, KEY_DOWN);  // day 01 wraps to 31
     // The second Enter is typed before the checking phase begins.
@@ -59,6 +59,9 @@ TEST(ClockSync, TwoQuickEntersSetTheClockAndGoOn) {
     const CivilTime c = d.rtc();
     EXPECT_EQ(c.day, 31);
     EXPECT_EQ(c.hour, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(d.p.clock.ClockText), 21), "   FRIDAY 31 MAY 2024");
+    EXPECT_EQ(d.p.clock.TodayDate.day, 31u);
+    EXPECT_EQ(d.p.clock.TodayDate.weekday, 4u);  // Friday
 }
 
 TEST(ClockSync, AnImpossibleDateIsRefusedAndTheClockNotSet) {

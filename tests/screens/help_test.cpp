@@ -155,6 +155,15 @@ TEST(HelpBook, FunctionKeyPageWordForWordAndEditionTexts) {
         EXPECT_NE(all16.find(there), std::string::npos) << there;
 }
 
+TEST(HelpBook, PrinterPageNamesTheCommonErrorsInItsOwnWords) {
+    for (const Edition* ed : {&TPX16_EDITION, &TPX32_EDITION}) {
+        std::string page;
+        for (const Line& l : linesOf(helpBook(*ed), 12)) page += l.text + "\n";
+        for (const char* name : {"Not Selected", "Busy", "Out of Paper", "interrupt 17h"})
+            EXPECT_NE(page.find(name), std::string::npos) << ed->stem << ": " << name;
+    }
+}
+
 // ---- the window on screen ------------------------------------------------------
 
 constexpr int TEXT_ROW = 6, TEXT_COL = 26, BAR_ROW = 20;

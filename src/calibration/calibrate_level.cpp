@@ -109,13 +109,16 @@ void waitForContinue(Program& p) {
 
 void completion(Program& p, PrecisionLevel level) {
     const CalibrationInstants& in = p.calibrationRun;
+    // The run's notes and Stop bar (with its shadow) reach further right
+    // than the lines that replace them.
+    static constexpr char BLANK_LINE[] = "                                                 ";
+    for (int row = 12; row <= 18; ++row) text(p, BLANK_LINE, row, 2);
     text(p, "The displayed calibration figures represent a", 12, 2);
     text(p, "minimum of 24 hours of work. It is highly    ", 13, 2);
     char line[64];
     std::snprintf(line, sizeof line, "recommended that a copy of %s.CAL be made", p.edition.stem);
     text(p, line, 14, 2);
     text(p, "and placed in a safe, secure place.", 15, 2);
-    text(p, "                                                 ", 16, 2);
     text(p, "Calibration Complete.", 17, 2, HIGHLIGHT, 0x0F);
     std::snprintf(line, sizeof line, "%s.CAL Updated.", p.edition.stem);
     text(p, line, 18, 2, HIGHLIGHT, 0x0F);

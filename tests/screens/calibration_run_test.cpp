@@ -45,10 +45,12 @@ TEST(CalibrationRun, LowOfExactlyADayStoresTheFiguresOfTheExample) {
     std::string title;
     sim.at(stop - 1, [&] { title = sim.text(4, 24 + 13, 25); });
     t = enterStop(sim, stop + 0.5, 3);
-    std::string figures, complete;
+    std::string figures, complete, notes, rightOfContinue;
     sim.at(t + 0.5, [&] {
         figures = sim.text(13, 26, 50);
         complete = sim.text(20, 26, 21);
+        notes = sim.text(15, 26, 49);
+        rightOfContinue = sim.text(20, 24 + 43, 8);
     });
     sim.key(t + 1.0, 0x2E63);  // c: Continue
     std::string summary;
@@ -60,6 +62,9 @@ TEST(CalibrationRun, LowOfExactlyADayStoresTheFiguresOfTheExample) {
     EXPECT_EQ(figures.substr(0, 19), std::string(12, ' ') + "32.0000");
     EXPECT_EQ(figures.substr(28, 11), ".0312500000");
     EXPECT_EQ(complete, "Calibration Complete.");
+    // Nothing of the run's notes or of the Stop bar's shadow is left over.
+    EXPECT_EQ(notes, "The displayed calibration figures represent a    ");
+    EXPECT_EQ(rightOfContinue, std::string(8, ' '));
     EXPECT_EQ(summary.substr(43, 11), "02 JAN 2000");
     const std::string file = sim.file("TPX16.CAL");
     EXPECT_EQ(file.substr(0, 20), le(320000, 8) + le(312500000, 8) + le(2451546, 4));

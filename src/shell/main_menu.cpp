@@ -137,7 +137,7 @@ bool leavesScreen(const Program& p, const InputEvent& e, int ownItem) {
         MenuHit h = menuHitTest(p, e.col, e.row);
         return h.kind == MenuHit::LeftMenu && h.index != ownItem;
     }
-    return e.key == KEY_ESC || e.scan() == SCAN_ESC || e.key == KEY_UP || e.key == KEY_DOWN;
+    return e.scan() == SCAN_ESC || e.scan() == SCAN_UP || e.scan() == SCAN_DOWN;
 }
 
 MenuHit menuHitTest(const Program& p, int col, int row) {

@@ -83,6 +83,31 @@ TEST(ShellMenu, ArrowsWrapAndTheMouseSelectsOnPress) {
     EXPECT_EQ(seen, (std::vector<std::string>{"8", "0", "7", "7"}));
 }
 
+// The function screens compare scan codes: the keypad's 8 and 2 with their
+// digits (4838h, 5032h) move like the arrows, except on the Quit screen,
+// which takes only arrows with character code 0.
+TEST(ShellMenu, KeypadArrowsWithDigitsMoveExceptOnQuit) {
+    Simulation sim;
+    answeredPs2(sim);
+    std::vector<int> seen;
+    auto selected = [&] {
+        for (int item = 0; item < 9; ++item)
+            if (sim.charAt(4 + item * 2, 3) == 0x10) return item;
+        return -1;
+    };
+    sim.key(1.5, 0x4838);  // Time -> Quit
+    sim.at(2.0, [&] { seen.push_back(selected()); });
+    sim.key(2.5, 0x4838);  // ignored on Quit
+    sim.at(3.0, [&] { seen.push_back(selected()); });
+    sim.key(3.5, KEY_UP);  // Quit -> About
+    sim.key(4.0, 0x5032);  // About -> Quit
+    sim.at(4.5, [&] { seen.push_back(selected()); });
+    sim.key(5.0, KEY_ESC);
+    auto r = runProgram(sim);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(seen, (std::vector<int>{8, 8, 8}));
+}
+
 TEST(ShellMenu, TimeScreenBarsAtMidnightAndAfterwards) {
     Simulation sim;
     answeredPs2(sim);

@@ -14,6 +14,9 @@ const TextWindow WORK_AREA{nullptr, 2, 22, 24, 79, 0x17, 0x1F, DOUBLE_FRAME};
 
 namespace {
 
+// The help pages of the main menu and its own screens.
+constexpr std::uint16_t WELCOME_HELP_TOPIC = 0;
+
 const TextWindow HOURS_BOX{nullptr, 4, 31, 8, 64, 0x71, 0x71, SINGLE_FRAME};
 const TextWindow MINUTES_BOX{nullptr, 10, 31, 15, 70, 0x71, 0x71, SINGLE_FRAME};
 const TextWindow SECONDS_BOX{nullptr, 17, 31, 22, 70, 0x71, 0x71, SINGLE_FRAME};
@@ -121,6 +124,7 @@ void wallpaper(Program& p) {
 
 // Steps 1 and 2 of the About and Quit screens.
 void aboutBackground(Program& p, int previous) {
+    p.shell.helpTopic = WELCOME_HELP_TOPIC;
     if (previous >= 1 && previous <= 5) {
         p.shell.clockLineOn = ON;
         drawTitleLine(p);
@@ -242,6 +246,7 @@ void redrawTimeScreen(Program& p) {
 
 InputEvent timeScreen(Program& p, int previous) {
     ShellState& s = p.shell;
+    s.helpTopic = WELCOME_HELP_TOPIC;
     if (previous >= 0 && previous <= 5) drawTitleLine(p);
     s.screenImageAllowed = OFF;
     s.imagePrintAllowed = OFF;

@@ -1,6 +1,7 @@
 // The main screen, menu navigation, the Time, About and Quit screens, and the
 // function keys of the input loop.
 #include "program_fixture.h"
+#include "shell/main_menu.h"
 
 namespace tpx {
 namespace {
@@ -106,6 +107,26 @@ TEST(ShellMenu, KeypadArrowsWithDigitsMoveExceptOnQuit) {
     auto r = runProgram(sim);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(seen, (std::vector<int>{8, 8, 8}));
+}
+
+// About and Quit open the help at the welcome pages whatever topic the
+// screen before them left behind.
+TEST(ShellMenu, AboutAndQuitSetTheWelcomeHelpTopic) {
+    for (auto screen : {&aboutScreen, &quitScreen}) {
+        testing::DirectProgram d;
+        d.p.shell.helpTopic = 13;
+        std::string heading;
+        d.sim.key(1.0, KEY_F1);
+        d.sim.at(1.5, [&] { heading = d.sim.text(6, 26, 33); });
+        d.sim.key(2.0, KEY_ESC);
+        d.sim.key(2.5, KEY_ESC);
+        try {
+            screen(d.p, 7);
+        } catch (const ProgramExit&) {
+        } catch (const SimulationEnd&) {
+        }
+        EXPECT_EQ(heading, "Welcome to the wonderful world of");
+    }
 }
 
 TEST(ShellMenu, TimeScreenBarsAtMidnightAndAfterwards) {

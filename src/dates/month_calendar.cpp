@@ -217,7 +217,12 @@ struct CalendarSession {
             return true;
         }
         const int row = e.row - CALENDAR_WINDOW.top;
-        if (row != UPPER_BAR_ROW && row != LOWER_BAR_ROW) return true;
+        if (row != UPPER_BAR_ROW && row != LOWER_BAR_ROW) {
+            // The hold is over even here; a later click must not be taken
+            // for the end of its repeat.
+            holdHadRepeated(p);
+            return true;
+        }
         trackRelease(p, bars, CALENDAR_WINDOW, BARS, BAR_COUNT, e.col, e.row);
         // The release that ends a repeat steps no further.
         if (holdHadRepeated(p)) return true;

@@ -398,6 +398,26 @@ TEST(CalendarScreen, HoldingAStepBarRepeatsItsKey) {
     }
 }
 
+// A hold that repeated and then ended off the bar rows is over: the next
+// click on a bar steps once.
+TEST(CalendarScreen, AClickAfterARepeatEndedOffTheBarsSteps) {
+    Calendar c;
+    c.p.shell.nextRepeatDelay = 3;
+    const double tick = 65536.0 / 1193182.0;
+    c.sim.mouse(20.3 * tick, YEAR_COL + 2, LOWER_ROW, true);  // repeats at polls 9 and 12
+    c.sim.mouse(32.5 * tick, YEAR_COL + 2, 10, true);         // dragged off the bars
+    c.sim.mouse(33.7 * tick, YEAR_COL + 2, 10, false);
+    c.sim.mouse(40.3 * tick, YEAR_COL + 2, LOWER_ROW, true);
+    c.sim.mouse(41.7 * tick, YEAR_COL + 2, LOWER_ROW, false);
+    std::string afterHold, afterClick;
+    c.sim.at(36 * tick, [&] { afterHold = c.month().title; });
+    c.sim.at(45 * tick, [&] { afterClick = c.month().title; });
+    c.sim.key(50 * tick, KEY_ESC);
+    EXPECT_TRUE(c.show(dateOf(1, 3, 2000)));
+    EXPECT_EQ(afterHold, "    MARCH 2002");
+    EXPECT_EQ(afterClick, "    MARCH 2003");
+}
+
 TEST(CalendarScreen, ClicksOnTheBarsTheListAndBetween) {
     Calendar c;
     std::string afterStray, listTitle, afterOk, afterClick;

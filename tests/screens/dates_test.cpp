@@ -14,17 +14,13 @@ using testing::runProgram;
 constexpr std::uint16_t KEY_I = 0x1769, KEY_D = 0x2064, KEY_P = 0x1970, KEY_C = 0x2E63, KEY_F9 = 0x4300,
                         KEY_Q = 0x1071;
 
-struct Shot {
-    std::string rows[25];
-    std::uint8_t attrs[25][80]{};
-    std::string at(int row, int col, int len) const { return rows[row].substr(col, len); }
-};
+using testing::Shot;
 
 // The program with the Dates item clicked at 1.5 s; keys follow from 2 s.
-struct DatesRun {
+struct DatesRun : testing::ScriptedRun<DatesRun> {
     explicit DatesRun(int year, int month, int day, int hour = 12, int minute = 0, int second = 0,
                       MachineProfile profile = {})
-        : sim(profile) {
+        : ScriptedRun(2.0, std::move(profile)) {
         answeredPs2(sim);
         sim.setClock(year, month, day, hour, minute, second);
         sim.click(1.5, 8, 16);
@@ -33,32 +29,10 @@ struct DatesRun {
         for (auto k : codes) key(k);
         return *this;
     }
-    DatesRun& key(std::uint16_t code, int times = 1) {
-        for (int i = 0; i < times; ++i) {
-            sim.key(t, code);
-            t += 0.1;
-        }
-        return *this;
-    }
     DatesRun& wait(double seconds) {
         t += seconds;
         return *this;
     }
-    const Shot& shot() {
-        Shot& s = shots.emplace_back();
-        sim.at(t, [this, &s] {
-            for (int r = 0; r < 25; ++r) {
-                s.rows[r] = sim.text(r, 0, 80);
-                for (int c = 0; c < 80; ++c) s.attrs[r][c] = sim.attrAt(r, c);
-            }
-        });
-        t += 0.1;
-        return s;
-    }
-    void run() { runProgram(sim); }
-    Simulation sim;
-    double t = 2.0;
-    std::list<Shot> shots;
 };
 
 // Dialog cells: box row r is screen row 7 + r, box column c screen column 33 + c.

@@ -53,50 +53,25 @@ TEST(LifeCounter, ASecondCarriesIntoEveryField) {
     EXPECT_EQ(u.minutes, 0);
 }
 
-struct Shot {
-    std::string rows[25];
-    std::uint8_t attrs[25][80]{};
-    std::string at(int row, int col, int len) const { return rows[row].substr(col, len); }
-    // Days, hours, minutes and seconds lived.
-    std::string lived() const {
-        return at(15, 52, 9) + "|" + at(16, 59, 2) + ":" + at(17, 59, 2) + ":" + at(18, 59, 2);
-    }
-};
+using testing::Shot;
+
+// Days, hours, minutes and seconds lived.
+std::string lived(const Shot& s) {
+    return s.at(15, 52, 9) + "|" + s.at(16, 59, 2) + ":" + s.at(17, 59, 2) + ":" + s.at(18, 59, 2);
+}
 
 // The program with Life started from the Dates screen at 2 s.
-struct LifeRun {
-    LifeRun(int year, int month, int day, int hour, int minute, int second) {
+struct LifeRun : testing::ScriptedRun<LifeRun> {
+    LifeRun(int year, int month, int day, int hour, int minute, int second) : ScriptedRun(2.2) {
         answeredPs2(sim);
         sim.setClock(year, month, day, hour, minute, second);
         sim.click(1.5, 8, 16);
         sim.key(2.0, KEY_L);
     }
-    LifeRun& key(std::uint16_t code, int times = 1) {
-        for (int i = 0; i < times; ++i) {
-            sim.key(t, code);
-            t += 0.1;
-        }
-        return *this;
-    }
     LifeRun& at(double time) {
         t = time;
         return *this;
     }
-    const Shot& shot() {
-        Shot& s = shots.emplace_back();
-        sim.at(t, [this, &s] {
-            for (int r = 0; r < 25; ++r) {
-                s.rows[r] = sim.text(r, 0, 80);
-                for (int c = 0; c < 80; ++c) s.attrs[r][c] = sim.attrAt(r, c);
-            }
-        });
-        t += 0.1;
-        return s;
-    }
-    void run() { runProgram(sim); }
-    Simulation sim;
-    double t = 2.2;
-    std::list<Shot> shots;
 };
 
 TEST(LifeDisplay, AMomentInTheFutureIsRefusedAndNowIsAllowed) {
@@ -126,10 +101,10 @@ TEST(LifeDisplay, AMomentInTheFutureIsRefusedAndNowIsAllowed) {
     EXPECT_EQ(now.at(7, 52, 8), "00:00:04");
     EXPECT_EQ(now.at(8, 52, 9), "2,460,372");
     EXPECT_EQ(now.at(13, 52, 9), "        0");
-    EXPECT_EQ(now.lived(), "        0|00:00:00");
+    EXPECT_EQ(lived(now), "        0|00:00:00");
     EXPECT_EQ(now.at(22, 53, 10), " Do Again ");
     // Counting once a second.
-    EXPECT_EQ(later.lived(), "        0|00:00:02");
+    EXPECT_EQ(lived(later), "        0|00:00:02");
     EXPECT_EQ(later.at(11, 52, 8), "00:00:06");
 }
 
@@ -148,7 +123,7 @@ TEST(LifeDisplay, BornYesterdayAt2300SeenAt0100) {
     EXPECT_EQ(s.at(13, 31, 30), "Days Between Dates:          1");
     EXPECT_EQ(s.at(15, 52, 9), "        0");
     EXPECT_EQ(s.at(16, 59, 10), "02  Hours ");
-    EXPECT_EQ(s.lived().substr(0, 15), "        0|02:00");
+    EXPECT_EQ(lived(s).substr(0, 15), "        0|02:00");
 }
 
 TEST(LifeDisplay, EscEndsTheNameAndQLeavesFromTheBirthEntry) {
@@ -190,9 +165,9 @@ TEST(LifeDisplay, TheCountRunsOnUnderTheCalendarAndDoAgainAsksTheNameAgain) {
     run.key(KEY_D);
     const Shot& again = run.shot();
     run.run();
-    EXPECT_EQ(before.lived(), "        0|12:00:02");
+    EXPECT_EQ(lived(before), "        0|12:00:02");
     EXPECT_NE(calendar.at(3, 31, 8), before.at(3, 31, 8));  // the calendar covers the panel
-    EXPECT_EQ(after.lived(), "        0|12:00:06");
+    EXPECT_EQ(lived(after), "        0|12:00:06");
     EXPECT_EQ(after.at(5, 52, 2), "A ");
     EXPECT_EQ(again.at(5, 52, 25), std::string(25, ' '));
     EXPECT_EQ(again.at(22, 36, 29), "  Escape to Quit Data Entry  ");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,46 @@ inline void answeredPs2(Simulation& sim, const char* stem = "TPX16") {
     std::string cal(64, '\0');
     sim.writeFile(std::string(stem) + ".CAL", cal);
 }
+
+// The whole visible screen at one instant.
+struct Shot {
+    std::string rows[25];
+    std::uint8_t attrs[25][80]{};
+    std::string at(int row, int col, int len) const { return rows[row].substr(col, len); }
+    static Shot of(const Simulation& sim) {
+        Shot s;
+        for (int r = 0; r < 25; ++r) {
+            s.rows[r] = sim.text(r, 0, 80);
+            for (int c = 0; c < 80; ++c) s.attrs[r][c] = sim.attrAt(r, c);
+        }
+        return s;
+    }
+};
+
+// A script built step by step from time t: keys 0.1 s apart, with screen
+// shots taken between them; run() then runs the program through it.
+template <typename Self>
+struct ScriptedRun {
+    Simulation sim;
+    double t;
+    std::list<Shot> shots;
+
+    explicit ScriptedRun(double start, MachineProfile profile = {}) : sim(std::move(profile)), t(start) {}
+    Self& key(std::uint16_t code, int times = 1) {
+        for (int i = 0; i < times; ++i) {
+            sim.key(t, code);
+            t += 0.1;
+        }
+        return static_cast<Self&>(*this);
+    }
+    const Shot& shot() {
+        Shot& s = shots.emplace_back();
+        sim.at(t, [this, &s] { s = Shot::of(sim); });
+        t += 0.1;
+        return s;
+    }
+    void run() { runProgram(sim); }
+};
 
 // A program state on a simulated colour VGA, for calling a screen's routine
 // directly without start-up.

@@ -11,19 +11,9 @@ using testing::runProgram;
 
 constexpr std::uint16_t KEY_F2 = 0x3C00, KEY_F4 = 0x3E00, KEY_F5 = 0x3F00, KEY_F9 = 0x4300, KEY_F10 = 0x4400;
 
-struct Shot {
-    std::string rows[25];
-    std::uint8_t attrs[25][80];
-};
+using testing::Shot;
 
-Shot shoot(const Simulation& sim) {
-    Shot s;
-    for (int r = 0; r < 25; ++r) {
-        s.rows[r] = sim.text(r, 0, 80);
-        for (int c = 0; c < 80; ++c) s.attrs[r][c] = sim.attrAt(r, c);
-    }
-    return s;
-}
+Shot shoot(const Simulation& sim) { return Shot::of(sim); }
 
 TEST(ShellMenu, MainScreenTextsAttributesAndShadows) {
     Simulation sim;

@@ -22,10 +22,7 @@ AttrText ascii(const char* s) { return reinterpret_cast<AttrText>(s); }
 void criticalErrorHandler(Program& p, Regs& r) {
     ShellState& s = p.shell;
     const Regs entry = r;
-    const std::uint16_t savedTopic = s.helpTopic;
-    const std::uint16_t savedReport = s.errorReportShown, savedCritical = s.criticalErrorShown,
-                        savedImage = s.screenImageAllowed, savedPrint = s.imagePrintAllowed,
-                        savedRun = s.runFinished;
+    const GuardSnapshot saved = GuardSnapshot::of(s);
     const std::uint8_t cursorRow = p.ui.cursorRow, cursorCol = p.ui.cursorCol;
     // No disk access while the report is up: F1, F6, F7, F8 and F9 are off.
     s.errorReportShown = ON;
@@ -87,12 +84,7 @@ void criticalErrorHandler(Program& p, Regs& r) {
     r = entry;
     r.setAl(choice == 0 ? 1 : 3);
     setCursor(p, 0, cursorRow, cursorCol);
-    s.errorReportShown = savedReport;
-    s.criticalErrorShown = savedCritical;
-    s.screenImageAllowed = savedImage;
-    s.imagePrintAllowed = savedPrint;
-    s.runFinished = savedRun;
-    s.helpTopic = savedTopic;
+    saved.restore(s);
 }
 
 }  // namespace tpx

@@ -21,9 +21,7 @@ AttrText ascii(const char* s) { return reinterpret_cast<AttrText>(s); }
 
 void showReport(Program& p, std::uint16_t code, std::uint8_t errorClass, std::uint8_t action, std::uint8_t locus) {
     ShellState& s = p.shell;
-    const std::uint16_t savedTopic = s.helpTopic;
-    const std::uint16_t savedReport = s.errorReportShown, savedImage = s.screenImageAllowed,
-                        savedPrint = s.imagePrintAllowed, savedRun = s.runFinished;
+    const GuardSnapshot saved = GuardSnapshot::of(s);
     s.errorReportShown = ON;
     s.imagePrintAllowed = OFF;
     s.screenImageAllowed = ON;
@@ -80,11 +78,7 @@ void showReport(Program& p, std::uint16_t code, std::uint8_t errorClass, std::ui
         if (act == 1) openHelp(p, 11);
     }
     restoreUnder(p, REPORT_BOX, true);
-    s.errorReportShown = savedReport;
-    s.screenImageAllowed = savedImage;
-    s.imagePrintAllowed = savedPrint;
-    s.runFinished = savedRun;
-    s.helpTopic = savedTopic;
+    saved.restore(s);
 }
 
 }  // namespace

@@ -54,4 +54,23 @@ struct ShellState {
     std::uint16_t LifeActive = 0, LifeRedraw = 0;
 };
 
+// The function-key guards and help topic a pop-up report sets for itself and
+// puts back when it closes.
+struct GuardSnapshot {
+    std::uint16_t helpTopic, errorReportShown, criticalErrorShown, screenImageAllowed, imagePrintAllowed,
+        runFinished;
+    static GuardSnapshot of(const ShellState& s) {
+        return {s.helpTopic,         s.errorReportShown,  s.criticalErrorShown,
+                s.screenImageAllowed, s.imagePrintAllowed, s.runFinished};
+    }
+    void restore(ShellState& s) const {
+        s.helpTopic = helpTopic;
+        s.errorReportShown = errorReportShown;
+        s.criticalErrorShown = criticalErrorShown;
+        s.screenImageAllowed = screenImageAllowed;
+        s.imagePrintAllowed = imagePrintAllowed;
+        s.runFinished = runFinished;
+    }
+};
+
 }  // namespace tpx

@@ -146,13 +146,14 @@ int hostMain(const Edition& edition, int argc, char** argv) {
     {
         HostBackend backend(settings);
         Machine machine(backend, profile);
+        // The terminal first: the dispatcher's thread tells it of new frames.
+        terminal.start(machine, backend);
         backend.start(machine, &terminal);
         SerialStopLine stopLine(machine, backend, settings.serialDevice, settings.serialLine);
         if (!stopLine.error().empty()) {
             // The program runs without the line; the High timer's key still stops it.
             std::fprintf(stderr, "%s: serial stop line: %s\n", name.c_str(), stopLine.error().c_str());
         }
-        terminal.start(machine, backend);
         try {
             code = runTemporix(machine, edition);
         } catch (const ProgramExit& e) {

@@ -126,4 +126,29 @@ TEST(HostPrinter, FailuresAreRealStatusBitsAndRetryWorks) {
 }
 
 }  // namespace
+TEST(HostSettings, InsideTmuxAnEightColourScreenTermBecomesItsRicherDescription) {
+    static auto known = [](const char* name) { return std::string(name) == "tmux-256color"; };
+    struct Case {
+        const char* term;
+        bool tmux;
+        const char* expected;
+    } cases[] = {
+        {"screen", true, "tmux-256color"},
+        {"tmux", true, "tmux-256color"},
+        {"screen", false, nullptr},          // not inside tmux: screen itself may be 8-colour
+        {"screen-256color", true, nullptr},  // already rich
+        {"xterm-256color", true, nullptr},
+        {nullptr, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        const char* got = richerMultiplexerTerm(c.term, c.tmux, [](const char* n) { return known(n); });
+        if (c.expected) {
+            ASSERT_NE(got, nullptr) << c.term;
+            EXPECT_STREQ(got, c.expected);
+        } else {
+            EXPECT_EQ(got, nullptr) << (c.term ? c.term : "(null)");
+        }
+    }
+}
+
 }  // namespace tpx

@@ -111,6 +111,9 @@ int hostMain(const Edition& edition, int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     MachineProfile profile;
     countryFromLocale(profile);
+    // tmux shows 256 colours in a pane even where its TERM says 8.
+    if (const char* richer = richerMultiplexerTerm(std::getenv("TERM"), std::getenv("TMUX") != nullptr, &terminalKnown))
+        ::setenv("TERM", richer, 1);
     const char* term = std::getenv("TERM");
     const bool utf8 = chooseUtf8Terminal(term);
 

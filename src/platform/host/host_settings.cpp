@@ -172,6 +172,23 @@ bool chooseUtf8Terminal(const char* term) {
     return false;
 }
 
+const char* richerMultiplexerTerm(const char* term, bool insideTmux, bool (*known)(const char*)) {
+    if (!insideTmux || !term) return nullptr;
+    const std::string t(term);
+    // Only the plain names; a -256color (or richer) description is kept.
+    if (t != "screen" && t != "tmux" && t != "screen.xterm-new" && t != "screen-bce") return nullptr;
+    for (const char* candidate : {"tmux-256color", "screen-256color"})
+        if (known(candidate)) return candidate;
+    return nullptr;
+}
+
+bool terminalKnown(const char* name) {
+    int err = 0;
+    if (setupterm(const_cast<char*>(name), -1, &err) != OK) return false;
+    del_curterm(cur_term);
+    return true;
+}
+
 TerminalProbe probeTerminal(int fd) {
     TerminalProbe t;
     int err = 0;

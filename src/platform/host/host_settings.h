@@ -44,6 +44,13 @@ void countryFromLocale(MachineProfile& p);
 // C/POSIX; returns false when the glyphs must be ASCII look-alikes.
 bool chooseUtf8Terminal(const char* term);
 
+// Inside tmux or screen with an 8-colour TERM ("screen"), the multiplexer
+// itself takes 256 colours: the name of a richer description of it to use
+// instead, or null to keep TERM.
+const char* richerMultiplexerTerm(const char* term, bool insideTmux, bool (*known)(const char*));
+// Whether the terminal database has a description of this name.
+bool terminalKnown(const char* name);
+
 struct TerminalProbe {
     bool ok = false;
     std::string error;

@@ -358,6 +358,17 @@ struct BiosServices {
         }
     }
 
+    // Functions 5 and 6: the presses or releases of button BX since the last
+    // call and where the last one was; the count starts again.
+    static void buttonEvents(Regs& r, const MouseDriver& d, std::uint16_t* counts, const int* xs, const int* ys) {
+        const int b = r.bx & 1;
+        r.ax = d.buttons;
+        r.bx = counts[b];
+        r.cx = static_cast<std::uint16_t>(xs[b]);
+        r.dx = static_cast<std::uint16_t>(ys[b]);
+        counts[b] = 0;
+    }
+
     static void mouseServices(Machine& m, Regs& r) {
         A a(m);
         MouseDriver& d = m.mouse;
@@ -384,24 +395,8 @@ struct BiosServices {
                 d.x = r.cx;
                 d.y = r.dx;
                 break;
-            case 0x05: {
-                int b = r.bx & 1;
-                r.ax = d.buttons;
-                r.bx = d.pressCount[b];
-                r.cx = static_cast<std::uint16_t>(d.pressX[b]);
-                r.dx = static_cast<std::uint16_t>(d.pressY[b]);
-                d.pressCount[b] = 0;
-                break;
-            }
-            case 0x06: {
-                int b = r.bx & 1;
-                r.ax = d.buttons;
-                r.bx = d.releaseCount[b];
-                r.cx = static_cast<std::uint16_t>(d.releaseX[b]);
-                r.dx = static_cast<std::uint16_t>(d.releaseY[b]);
-                d.releaseCount[b] = 0;
-                break;
-            }
+            case 0x05: buttonEvents(r, d, d.pressCount, d.pressX, d.pressY); break;
+            case 0x06: buttonEvents(r, d, d.releaseCount, d.releaseX, d.releaseY); break;
             case 0x0A:
                 d.screenMask = r.cx;
                 d.cursorMask = r.dx;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dates/month_calendar.h"
+#include "program_fixture.h"
 #include "platform/sim/sim_backend.h"
 #include "shell/edition.h"
 #include "ui/screen.h"
@@ -81,12 +82,7 @@ struct Calendar {
     }
     // Holiday list line n (1..18) as drawn from box row 1, column 2.
     std::string listLine(int n) const { return sim.text(2 + n, 31, 40); }
-    std::vector<std::uint16_t> cells() const {
-        std::vector<std::uint16_t> all;
-        for (int r = 0; r < 25; ++r)
-            for (int c = 0; c < 80; ++c) all.push_back(sim.machine->video.visibleCell(r, c));
-        return all;
-    }
+    std::vector<std::uint16_t> cells() const { return tpx::testing::screenCells(sim); }
     Simulation sim;
     Program p;
 };

@@ -215,12 +215,7 @@ struct HelpWindow {
     void watchPage(double t, std::vector<int>& seen) {
         sim.at(t, [this, &seen] { seen.push_back(pageShown(sim, p.edition)); });
     }
-    std::vector<std::uint16_t> cells() const {
-        std::vector<std::uint16_t> all;
-        for (int r = 0; r < 25; ++r)
-            for (int c = 0; c < 80; ++c) all.push_back(sim.machine->video.visibleCell(r, c));
-        return all;
-    }
+    std::vector<std::uint16_t> cells() const { return tpx::testing::screenCells(sim); }
     Simulation sim;
     Program p;
 };

@@ -7,6 +7,7 @@
 #include <list>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/sim/sim_backend.h"
 #include "shell/program.h"
@@ -31,6 +32,14 @@ inline RunResult runProgram(Simulation& sim, const Edition& edition = TPX16_EDIT
 inline void answeredPs2(Simulation& sim, const char* stem = "TPX16") {
     std::string cal(64, '\0');
     sim.writeFile(std::string(stem) + ".CAL", cal);
+}
+
+// Every cell word of the visible page, to compare a screen before and after.
+inline std::vector<std::uint16_t> screenCells(const Simulation& sim) {
+    std::vector<std::uint16_t> all;
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c) all.push_back(sim.machine->video.visibleCell(r, c));
+    return all;
 }
 
 // The whole visible screen at one instant.

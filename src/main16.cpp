@@ -1,4 +1,10 @@
+// The composition root of TPX16: the program on the host's emulated PC.
 #include "platform/host/host_main.h"
 #include "shell/edition.h"
+#include "shell/startup.h"
 
-int main(int argc, char** argv) { return tpx::hostMain(tpx::TPX16_EDITION, argc, argv); }
+int main(int argc, char** argv) {
+    const tpx::HostProgram program{tpx::TPX16_EDITION.stem, tpx::TPX16_EDITION.productName,
+                                   [](tpx::Machine& m) { return tpx::runTemporix(m, tpx::TPX16_EDITION); }};
+    return tpx::hostMain(program, argc, argv);
+}

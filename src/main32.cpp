@@ -1,4 +1,10 @@
+// The composition root of TPX32: the program on the host's emulated PC.
 #include "platform/host/host_main.h"
 #include "shell/edition.h"
+#include "shell/startup.h"
 
-int main(int argc, char** argv) { return tpx::hostMain(tpx::TPX32_EDITION, argc, argv); }
+int main(int argc, char** argv) {
+    const tpx::HostProgram program{tpx::TPX32_EDITION.stem, tpx::TPX32_EDITION.productName,
+                                   [](tpx::Machine& m) { return tpx::runTemporix(m, tpx::TPX32_EDITION); }};
+    return tpx::hostMain(program, argc, argv);
+}

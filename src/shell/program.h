@@ -102,7 +102,4 @@ struct Program {
     CalibrationInstants calibrationRun{};
 };
 
-// Runs the whole program on a machine; returns the exit code.
-int runTemporix(Machine& m, const Edition& edition);
-
 }  // namespace tpx

@@ -7,6 +7,8 @@
 
 namespace tpx {
 
+// Runs the whole program on a machine; returns the exit code.
+int runTemporix(Machine& m, const Edition& edition);
 // Every step from the command line to the main menu's first screen.
 void startUp(Program& p);
 // Puts back everything start-up changed and ends the program.

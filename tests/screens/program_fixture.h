@@ -11,6 +11,7 @@
 
 #include "platform/sim/sim_backend.h"
 #include "shell/program.h"
+#include "shell/startup.h"
 
 namespace tpx::testing {
 

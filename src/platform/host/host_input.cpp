@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "text/cp437.h"
+#include "platform/hardware/cp437_glyphs.h"
 
 namespace tpx {
 

@@ -15,7 +15,6 @@
 #include "platform/host/host_settings.h"
 #include "platform/host/host_terminal.h"
 #include "platform/machine.h"
-#include "shell/program.h"
 
 namespace tpx {
 
@@ -25,24 +24,24 @@ constexpr const char* VERSION = "1.0";
 // The DOS command tail holds at most 126 characters.
 constexpr std::size_t MAX_TAIL = 126;
 
-std::string lowerStem(const Edition& ed) {
-    std::string s(ed.stem);
+std::string lowerStem(const HostProgram& program) {
+    std::string s(program.stem);
     for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     return s;
 }
 
 // The product name for the terminal (it is code page 437).
-std::string productName(const Edition& ed) {
+std::string productName(const HostProgram& program) {
     std::string out;
-    for (const std::uint8_t* p = ed.productName; *p; ++p) {
+    for (const std::uint8_t* p = program.productName; *p; ++p) {
         char buf[4];
         out.append(buf, glyphUtf8(*p, buf));
     }
     return out;
 }
 
-void printHelp(const Edition& ed) {
-    const std::string name = lowerStem(ed);
+void printHelp(const HostProgram& program) {
+    const std::string name = lowerStem(program);
     HostSettings s;
     std::string error;
     readHostSettings(s, false, error);
@@ -78,24 +77,24 @@ void printHelp(const Edition& ed) {
         "Data files (%s.CAL, .LAP, .SWH, .PRN) live beside the program when that\n"
         "directory is writable, otherwise in $XDG_DATA_HOME/temporix (by default\n"
         "~/.local/share/temporix). Here: %s\n",
-        name.c_str(), name.c_str(), productName(ed).c_str(), ed.stem,
+        name.c_str(), name.c_str(), productName(program).c_str(), program.stem,
         s.dataDirectory.empty() ? error.c_str() : s.dataDirectory.c_str());
 }
 
 }  // namespace
 
-int hostMain(const Edition& edition, int argc, char** argv) {
-    const std::string name = lowerStem(edition);
+int hostMain(const HostProgram& program, int argc, char** argv) {
+    const std::string name = lowerStem(program);
     std::string tail;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
             std::setlocale(LC_ALL, "");
-            printHelp(edition);
+            printHelp(program);
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
             std::setlocale(LC_ALL, "");
-            std::printf("%s (%s) %s\n", productName(edition).c_str(), name.c_str(), VERSION);
+            std::printf("%s (%s) %s\n", productName(program).c_str(), name.c_str(), VERSION);
             return 0;
         }
         if (!tail.empty()) tail += ' ';
@@ -124,7 +123,7 @@ int hostMain(const Edition& edition, int argc, char** argv) {
         return 1;
     }
     profile.dataDirectory = settings.dataDirectory;
-    profile.programPath = std::string("C:\\") + edition.stem + ".EXE";
+    profile.programPath = std::string("C:\\") + program.stem + ".EXE";
     profile.commandTail = tail;
 
     TerminalProbe probe = probeTerminal(STDOUT_FILENO);
@@ -158,7 +157,7 @@ int hostMain(const Edition& edition, int argc, char** argv) {
             std::fprintf(stderr, "%s: serial stop line: %s\n", name.c_str(), stopLine.error().c_str());
         }
         try {
-            code = runTemporix(machine, edition);
+            code = program.run(machine);
         } catch (const ProgramExit& e) {
             code = e.code;
         }

@@ -1,6 +1,6 @@
 #include "platform/host/host_render.h"
 
-#include "text/cp437.h"
+#include "platform/hardware/cp437_glyphs.h"
 
 namespace tpx {
 

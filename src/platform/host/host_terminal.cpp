@@ -13,9 +13,9 @@
 #include <cstring>
 #include <cwchar>
 
+#include "platform/hardware/cp437_glyphs.h"
 #include "platform/host/host_backend.h"
 #include "platform/host/host_input.h"
-#include "text/cp437.h"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>

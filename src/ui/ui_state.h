@@ -5,6 +5,8 @@
 
 namespace tpx {
 
+struct TopMenu;
+
 struct UiState {
     // Current cursor cell (absolute), as last set by setCursor.
     std::uint8_t cursorRow = 25, cursorCol = 0;
@@ -18,6 +20,11 @@ struct UiState {
     std::uint8_t editCursor = 0;
     std::uint16_t editInsert = 0;        // FFFFh insert, 0 overlay
     std::uint16_t escapeBarPressed = 0;  // FFFFh while drawn in the pressed look
+
+    // The right panel's menu bar of the current screen (ui/top_menu.h).
+    const TopMenu* topMenu = nullptr;
+    std::uint8_t topMenuSelected = 0;
+    bool topMenuMarked = false;
 };
 
 }  // namespace tpx

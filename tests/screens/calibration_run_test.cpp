@@ -137,5 +137,63 @@ TEST(CalibrationRun, HighCountsFromItsStartValue) {
     }
 }
 
+// The level's label between its markers, and its attributes, on the menu bar.
+struct LevelLabel {
+    std::string text;
+    std::uint8_t firstAttr = 0, lastAttr = 0;
+    static LevelLabel of(const Simulation& sim, int column) {
+        return {sim.text(1, 22 + column, 12), sim.attrAt(1, 22 + column), sim.attrAt(1, 22 + column + 11)};
+    }
+};
+
+TEST(CalibrationRun, TheMarkersStayWhileTheLevelRunsAndGoWhenItReturns) {
+    Simulation sim;
+    answeredPs2(sim);
+    const int MEDIUM_COLUMN = 23;
+    const std::string marked = "\x10  Medium  \x11", plain = "   Medium   ";
+    LevelLabel syncing, running, stopEntry, complete, after;
+    auto label = [&](LevelLabel& l, double at) { sim.at(at, [&] { l = LevelLabel::of(sim, MEDIUM_COLUMN); }); };
+    sim.key(1.5, KEY_DOWN);
+    sim.key(1.8, KEY_RIGHT);
+    sim.key(2.1, KEY_ENTER);
+    label(syncing, 2.4);
+    sim.key(2.6, 0x1F73);  // s: skip; the run starts at 00:00:03
+    label(running, 6.0);
+    sim.key(13.0, 0x1F73);  // S: 10 s
+    label(stopEntry, 13.3);
+    const double t = enterStop(sim, 13.5, 13);
+    label(complete, t + 0.5);
+    sim.key(t + 1.0, KEY_ENTER);  // Continue
+    label(after, t + 1.5);
+    sim.key(t + 2.0, KEY_ESC);
+    auto r = runProgram(sim);
+    EXPECT_EQ(r.exitCode, 0);
+    for (const LevelLabel* l : {&syncing, &running, &stopEntry, &complete}) {
+        EXPECT_EQ(l->text, marked);
+        EXPECT_EQ(l->firstAttr, 0xF4);
+        EXPECT_EQ(l->lastAttr, 0xF4);
+    }
+    EXPECT_EQ(after.text, plain);
+    EXPECT_EQ(after.firstAttr, 0x71);
+    EXPECT_EQ(sim.file("TPX16.CAL").substr(20, 16), le(40960000, 8) + le(2441406, 8));
+}
+
+TEST(CalibrationRun, EscapeAtTheSynchronisationTakesTheMarkersAway) {
+    Simulation sim;
+    answeredPs2(sim);
+    LevelLabel syncing, after;
+    sim.key(1.5, KEY_DOWN);
+    sim.key(2.0, KEY_ENTER);
+    sim.at(2.4, [&] { syncing = LevelLabel::of(sim, 5); });
+    sim.key(2.6, KEY_ESC);
+    sim.at(3.0, [&] { after = LevelLabel::of(sim, 5); });
+    sim.key(3.5, KEY_ESC);
+    auto r = runProgram(sim);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(syncing.text, "\x10   Low    \x11");
+    EXPECT_EQ(after.text, "    Low     ");
+    EXPECT_EQ(after.firstAttr, 0x71);
+}
+
 }  // namespace
 }  // namespace tpx

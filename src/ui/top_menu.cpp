@@ -1,0 +1,52 @@
+#include "ui/top_menu.h"
+
+#include "shell/main_menu.h"
+#include "ui/screen.h"
+
+namespace tpx {
+
+namespace {
+
+void drawOption(Program& p, int option) {
+    const TopMenu& menu = *p.ui.topMenu;
+    const bool selected = option == p.ui.topMenuSelected;
+    const std::uint8_t first = menu.columns[option];
+    writeText(p, menu.labels[option], &RIGHT_PANEL, 1, first, selected ? menu.selectedAttr : menu.normalAttr,
+              selected ? menu.selectedMono : menu.normalMono);
+    if (selected && p.ui.topMenuMarked) {
+        const std::uint8_t last = static_cast<std::uint8_t>(first + menu.width - 1);
+        putChar(p, 0x10, RIGHT_PANEL, 1, first, 0xF4, 0xF0);
+        putChar(p, 0x11, RIGHT_PANEL, 1, last, 0xF4, 0xF0);
+    }
+}
+
+}  // namespace
+
+void openTopMenu(Program& p, const TopMenu& menu, int selected) {
+    p.ui.topMenu = &menu;
+    p.ui.topMenuSelected = static_cast<std::uint8_t>(selected);
+    p.ui.topMenuMarked = false;
+    drawTopMenu(p);
+}
+
+void drawTopMenu(Program& p) {
+    static constexpr auto BLANK56 = "                                                        "_cp;
+    writeText(p, BLANK56, nullptr, 1, 23, 0x17, 0x07);
+    if (!p.ui.topMenu) return;
+    for (int option = 0; option < p.ui.topMenu->count; ++option) drawOption(p, option);
+}
+
+void selectTopMenuOption(Program& p, int option) {
+    const int old = p.ui.topMenuSelected;
+    if (option == old) return;
+    p.ui.topMenuSelected = static_cast<std::uint8_t>(option);
+    drawOption(p, old);
+    drawOption(p, option);
+}
+
+void markTopMenu(Program& p, bool on) {
+    p.ui.topMenuMarked = on;
+    drawOption(p, p.ui.topMenuSelected);
+}
+
+}  // namespace tpx

@@ -107,7 +107,7 @@ void waitForContinue(Program& p) {
     }
 }
 
-void completion(Program& p, PrecisionLevel level) {
+void completion(Program& p) {
     const CalibrationInstants& in = p.calibrationRun;
     // The run's notes and Stop bar (with its shadow) reach further right
     // than the lines that replace them.
@@ -120,11 +120,12 @@ void completion(Program& p, PrecisionLevel level) {
     text(p, line, 14, 2);
     text(p, "and placed in a safe, secure place.", 15, 2);
     text(p, "Calibration Complete.", 17, 2, HIGHLIGHT, 0x0F);
-    std::snprintf(line, sizeof line, "%s.CAL Updated.", p.edition.stem);
-    text(p, line, 18, 2, HIGHLIGHT, 0x0F);
     showInstant(p, 7, in.stopDay, in.stopHour, in.stopMinute, in.stopSecond);
-    saveCalibrationFile(p);
-    (void)level;
+    // Said only once it is true; after a failure the report has told the user.
+    if (saveCalibrationFile(p)) {
+        std::snprintf(line, sizeof line, "%s.CAL Updated.", p.edition.stem);
+        text(p, line, 18, 2, HIGHLIGHT, 0x0F);
+    }
     waitForContinue(p);
 }
 
@@ -220,7 +221,7 @@ void calibrateLevel(Program& p, PrecisionLevel level) {
     p.calibration.setSecondsPerTick(level, f.secondsPerTick);
     p.calibration.setCalibrationDate(level, p.calibrationRun.stopDay);
     showFigures(p, level);
-    completion(p, level);
+    completion(p);
 }
 
 }  // namespace tpx

@@ -74,22 +74,25 @@ void loadCalibrationFile(Program& p) {
     if (!closeHandle(p, handle)) shutdown(p, 0);
 }
 
-void saveCalibrationFile(Program& p) {
+bool saveCalibrationFile(Program& p) {
     setDosClockFromRtc(p);
     setReportFileName(p, ".CAL");
     Regs r;
     r.ax = 0x3D92;
     r.input = calPath(p);
-    if (!dosSucceeded(p, callDos(p, r))) return;
+    if (!dosSucceeded(p, callDos(p, r))) return false;
     const std::uint16_t handle = r.ax;
     r = Regs{};
     r.setAh(0x40);
     r.bx = handle;
     r.cx = CalibrationTable::SIZE;
     r.input = p.calibration.bytes;
-    if (dosSucceeded(p, callDos(p, r)) && r.ax < CalibrationTable::SIZE)
+    bool written = dosSucceeded(p, callDos(p, r));
+    if (written && r.ax < CalibrationTable::SIZE) {
         reportProgramError(p, 0x40, 39, 1, 7, 2);  // a short write: the disk is full
-    closeHandle(p, handle);
+        written = false;
+    }
+    return closeHandle(p, handle) && written;
 }
 
 void drawCalibrationSummary(Program& p) {

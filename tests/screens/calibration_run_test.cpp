@@ -1,5 +1,7 @@
 // Calibration runs end to end on the simulated PC: the Calibrate screen, the
 // synchronisation, the run, the stop instant, the figures and the file.
+#include <cerrno>
+
 #include "program_fixture.h"
 
 namespace tpx {
@@ -193,6 +195,51 @@ TEST(CalibrationRun, EscapeAtTheSynchronisationTakesTheMarkersAway) {
     EXPECT_EQ(syncing.text, "\x10   Low    \x11");
     EXPECT_EQ(after.text, "    Low     ");
     EXPECT_EQ(after.firstAttr, 0x71);
+}
+
+// "TPX16.CAL Updated." only once the file holds the figures: after a failed
+// save the line stays empty (the report has already said what went wrong).
+TEST(CalibrationRun, UpdatedIsShownOnlyAfterTheFileWasWritten) {
+    struct Case {
+        const char* name;
+        FileOp op;
+        int err;                       // 0: no fault
+        std::uint16_t answer;          // the key that closes the report
+        std::string reportTitle;
+    } cases[] = {
+        {"written", FileOp::Open, 0, 0, ""},
+        {"read-only file", FileOp::Open, EACCES, KEY_ENTER, "Extended Error Reporting System"},
+        {"write protected, Cancel", FileOp::Write, EROFS, 0x2E63, "Critical Error Reporting System"},
+    };
+    for (const Case& c : cases) {
+        Simulation sim;
+        std::string old = std::string(60, '\0') + std::string(4, '\0');
+        sim.writeFile("TPX16.CAL", old);
+        double t = startCalibration(sim, 0);  // Low; the run starts at 00:00:03
+        sim.key(13.0, 0x1F73);
+        if (c.err) sim.at(13.2, [&] { sim.backend.injectFault(c.op, c.err, 1); });
+        t = enterStop(sim, 13.5, 13);
+        std::string report, complete, updated;
+        sim.at(t + 0.5, [&] { report = sim.text(8, 24, 31) + sim.text(9, 24, 31); });
+        if (c.answer) sim.key(t + 1.0, c.answer);
+        sim.at(t + 1.5, [&] {
+            complete = sim.text(20, 26, 21);
+            updated = sim.text(21, 26, 21);
+        });
+        sim.key(t + 2.0, KEY_ENTER);  // Continue
+        sim.key(t + 2.5, KEY_ESC);
+        auto r = runProgram(sim);
+        EXPECT_EQ(r.exitCode, 0) << c.name;
+        EXPECT_EQ(complete, "Calibration Complete.") << c.name;
+        if (c.err) {
+            EXPECT_NE(report.find(c.reportTitle), std::string::npos) << c.name << ": " << report;
+            EXPECT_EQ(updated, std::string(21, ' ')) << c.name;
+            EXPECT_EQ(sim.file("TPX16.CAL"), old) << c.name;
+        } else {
+            EXPECT_EQ(updated, "TPX16.CAL Updated.   ") << c.name;
+            EXPECT_EQ(sim.file("TPX16.CAL").substr(0, 8), le(320000, 8)) << c.name;
+        }
+    }
 }
 
 }  // namespace

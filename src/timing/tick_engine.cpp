@@ -77,70 +77,84 @@ std::uint16_t toggled(const std::atomic<std::uint16_t>& f) {
     return f.load(std::memory_order_relaxed) == TRUE_FLAG ? 0 : TRUE_FLAG;
 }
 
+bool isKey1(std::uint8_t code) { return code == 0x02 || code == 0x4F; }  // 1 or keypad 1
+bool isKey2(std::uint8_t code) { return code == 0x03 || code == 0x50; }  // 2 or keypad 2
+
+// Queues a command with the snapshots as the key left them.
+void deliver(TimingState& t, std::uint8_t command) {
+    RunCommand& c = t.commandQueue[(t.commandFirst + t.commandCount) % RUN_COMMAND_QUEUE_LENGTH];
+    c.command = command;
+    c.totalAtKey1 = t.totalAtKey1;
+    c.totalAtKey2 = t.totalAtKey2;
+    c.timer1AtKey = t.timer1AtKey;
+    c.timer2AtKey = t.timer2AtKey;
+    ++t.commandCount;
+}
+
+void toggle(std::atomic<std::uint16_t>& f) { f.store(toggled(f), std::memory_order_relaxed); }
+
 void actOnScanCode(Program& p, std::uint8_t code) {
     TimingState& t = p.timing;
-    auto command = [&](std::uint8_t c) { t.timerCommand.store(c, std::memory_order_relaxed); };
+    if (t.keyHandler == KeyHandler::StartStop) {
+        if (code == 0x1F) t.stopSignal.store(TRUE_FLAG, std::memory_order_relaxed);
+        return;
+    }
+    // A full queue (the screen has not looked for sixteen commands) drops the
+    // key whole: no flag changes without its command.
+    if (t.commandCount == RUN_COMMAND_QUEUE_LENGTH) return;
     switch (t.keyHandler) {
-        case KeyHandler::StartStop:
-            if (code == 0x1F) t.stopSignal.store(TRUE_FLAG, std::memory_order_relaxed);
-            return;
+        case KeyHandler::StartStop: return;
         case KeyHandler::UpBeforeStart:
             t.totalAtKey1 = t.totalCount;
             if (code == 0x30) {
-                t.timer1Running.store(toggled(t.timer1Running), std::memory_order_relaxed);
-                t.timer2Running.store(toggled(t.timer2Running), std::memory_order_relaxed);
-                command('B');
-            } else if (code == 0x02 || code == 0x4F) {
-                t.timer1Running.store(toggled(t.timer1Running), std::memory_order_relaxed);
-                command('1');
-            } else if (code == 0x03 || code == 0x50) {
-                t.timer2Running.store(toggled(t.timer2Running), std::memory_order_relaxed);
-                command('2');
+                toggle(t.timer1Running);
+                toggle(t.timer2Running);
+                deliver(t, 'B');
+            } else if (isKey1(code)) {
+                toggle(t.timer1Running);
+                deliver(t, '1');
+            } else if (isKey2(code)) {
+                toggle(t.timer2Running);
+                deliver(t, '2');
             } else if (code == 0x01) {
-                command(1);
-            } else {
-                command(0);
+                deliver(t, 1);
             }
+            if (code == 0x30 || isKey1(code) || isKey2(code)) t.keyHandler = KeyHandler::UpRunning;
             return;
         case KeyHandler::UpRunning:
             if (code == 0x01) {
-                command(1);
-            } else if (code == 0x02 || code == 0x4F) {
+                deliver(t, 1);
+            } else if (isKey1(code)) {
                 t.totalAtKey1 = t.totalCount;
                 t.timer1AtKey = t.timer1Count;
-                t.timer1Running.store(toggled(t.timer1Running), std::memory_order_relaxed);
-                command('1');
-            } else if (code == 0x03 || code == 0x50) {
+                toggle(t.timer1Running);
+                deliver(t, '1');
+            } else if (isKey2(code)) {
                 t.totalAtKey2 = t.totalCount;
                 t.timer2AtKey = t.timer2Count;
-                t.timer2Running.store(toggled(t.timer2Running), std::memory_order_relaxed);
-                command('2');
-            } else {
-                command(0);
+                toggle(t.timer2Running);
+                deliver(t, '2');
             }
             return;
         case KeyHandler::RaceBeforeStart:
             t.totalAtKey1 = t.totalCount;
             if (code == 0x01) {
-                command(1);
+                deliver(t, 1);
             } else if (code == 0x1F) {
-                t.timer1Running.store(toggled(t.timer1Running), std::memory_order_relaxed);
-                command('S');
-            } else {
-                command(0);
+                toggle(t.timer1Running);
+                deliver(t, 'S');
+                t.keyHandler = KeyHandler::RaceRunning;
             }
             return;
         case KeyHandler::RaceRunning:
             if (code == 0x01) {
-                command(1);
+                deliver(t, 1);
             } else if (code == 0x14) {
                 t.timer1AtKey = t.timer1Count;
-                command('T');
+                deliver(t, 'T');
             } else if (code == 0x1F) {
-                t.timer1Running.store(toggled(t.timer1Running), std::memory_order_relaxed);
-                command('S');
-            } else {
-                command(0);
+                toggle(t.timer1Running);
+                deliver(t, 'S');
             }
             return;
     }
@@ -264,9 +278,22 @@ void resetTimers(Program& p) {
     t.timer1Running.store(0);
     t.timer2Running.store(0);
     t.timer1Started = t.timer2Started = 0;
-    t.timerCommand.store(0);
+    t.commandFirst = t.commandCount = 0;
     t.display1State = t.display2State = 15;
     p.m.enableInterrupts();
+}
+
+RunCommand takeRunCommand(Program& p) {
+    TimingState& t = p.timing;
+    RunCommand c;
+    p.m.disableInterrupts();
+    if (t.commandCount > 0) {
+        c = t.commandQueue[t.commandFirst];
+        t.commandFirst = static_cast<std::uint8_t>((t.commandFirst + 1) % RUN_COMMAND_QUEUE_LENGTH);
+        --t.commandCount;
+    }
+    p.m.enableInterrupts();
+    return c;
 }
 
 void installIntercept(Program& p) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "calibration/calibration_table.h"
@@ -24,6 +25,17 @@ enum class KeyHandler : std::uint8_t {
     RaceRunning,
 };
 
+// A command a run's keyboard handler delivered, with the key snapshots as
+// they stood right after that key: each queued command keeps its own.
+struct RunCommand {
+    std::uint8_t command = 0;  // 0 none, 1 Escape, else the command's upper-case character
+    ChronoCount totalAtKey1 = 0, totalAtKey2 = 0, timer1AtKey = 0, timer2AtKey = 0;
+};
+
+// Commands wait here until the screen takes them, so keys dispatched in one
+// batch (finishers a tick apart, a fast typist) are all seen, in order.
+inline constexpr std::size_t RUN_COMMAND_QUEUE_LENGTH = 16;
+
 // Which tick handler a run has installed on interrupt 70h.
 enum class TickHandler : std::uint8_t { UpCount, CountDown, Calibration };
 
@@ -35,7 +47,10 @@ struct TimingState {
     std::atomic<std::uint16_t> timer1Running{0}, timer2Running{0};
     std::atomic<std::uint16_t> redrawPending{0};
     std::atomic<std::uint16_t> timer1Expired{0}, timer2Expired{0};
-    std::atomic<std::uint8_t> timerCommand{0};
+    // Filled by the keyboard handlers, emptied by the screen, both under the
+    // interrupt lock. A release or a key that is no command adds nothing.
+    RunCommand commandQueue[RUN_COMMAND_QUEUE_LENGTH]{};
+    std::uint8_t commandFirst = 0, commandCount = 0;
     std::uint8_t interceptScanCode = 0;
     ChronoCount totalAtKey1 = 0, totalAtKey2 = 0, timer1AtKey = 0, timer2AtKey = 0;
     std::uint64_t lowCalibrationTicks = 0, mediumCalibrationTicks = 0, loopCount = 0;
@@ -61,9 +76,16 @@ void startTickInterrupt(Program& p, TickHandler handler);
 void stopTickInterrupt(Program& p);
 // Waits for a real-time-clock second boundary and starts the run there.
 void beginRun(Program& p);
+// Also empties the command queue.
 void resetTimers(Program& p);
+// The oldest pending command of the run, removed from the queue; command 0
+// when there is none.
+RunCommand takeRunCommand(Program& p);
 void installKeyboardHandler(Program& p, KeyHandler handler);
 // After the first start a screen changes the installed handler's actions.
+// (The up and race before-start handlers already hand over to their running
+// handler at the start key, so keys typed before the screen looks are read
+// as running keys.)
 void switchKeyboardHandler(Program& p, KeyHandler handler);
 void installIntercept(Program& p);
 void restoreKeyboard(Program& p);

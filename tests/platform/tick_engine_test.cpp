@@ -49,9 +49,8 @@ TEST(TickEngine, KeysOfARunNeverReachTheBiosBufferAndReleasesStartNothing) {
         e.sim.machine->postKeystroke(e.sim.backend.now() + 1000, 0x0231, 0x02);
         e.idleUntil(0.01 + e.sim.backend.now() / 1e9);
         EXPECT_EQ(p.timing.timer1Running.load(), TRUE_FLAG) << ps2;
-        EXPECT_EQ(p.timing.timerCommand.load(), '1');
-        // As the screen does after the first start; the key's release follows.
-        switchKeyboardHandler(p, KeyHandler::UpRunning);
+        EXPECT_EQ(takeRunCommand(p).command, '1');
+        // The handler is the running one now; the key's release follows.
         e.idleUntil(0.5 + e.sim.backend.now() / 1e9);
         EXPECT_EQ(p.timing.timer1Running.load(), TRUE_FLAG) << ps2;
         if (ps2) {
@@ -81,8 +80,7 @@ TEST(TickEngine, MediumRunCountsEveryTickAndSnapshotsAtTheKey) {
     installKeyboardHandler(p, KeyHandler::UpBeforeStart);
     e.sim.machine->postKeystroke(start + NANOS_PER_SECOND / 2, 0x0332, 0x03);  // timer 2 starts
     e.idleUntil((start + NANOS_PER_SECOND / 2 + 1'000'000) / 1e9);
-    ASSERT_EQ(p.timing.timerCommand.load(), '2');
-    switchKeyboardHandler(p, KeyHandler::UpRunning);
+    ASSERT_EQ(takeRunCommand(p).command, '2');
     e.sim.machine->postKeystroke(start + 3 * NANOS_PER_SECOND / 2, 0x0231, 0x02);  // timer 1 toggles
     e.idleUntil((start + 2 * NANOS_PER_SECOND) / 1e9);
     restoreKeyboard(p);
@@ -94,6 +92,116 @@ TEST(TickEngine, MediumRunCountsEveryTickAndSnapshotsAtTheKey) {
     EXPECT_EQ(p.timing.timer2Count % 2441406, 0u);
     // The snapshot at the second key holds exactly the ticks before it.
     EXPECT_EQ(p.timing.totalAtKey1 / 2441406, 4096u * 3 / 2);
+}
+
+constexpr ChronoCount MEDIUM_TICK = 2441406;
+
+// A Medium run started on a clock second; returns the instant of the start.
+Nanos startMediumRun(Engine& e, KeyHandler handler) {
+    e.p.timing.selectedPrecision = MEDIUM;
+    resetTimers(e.p);
+    startTickInterrupt(e.p);
+    beginRun(e.p);
+    installKeyboardHandler(e.p, handler);
+    return e.sim.backend.now();
+}
+
+// Keys at the given instants after t0, then one stall over all of them:
+// they reach the handlers in one dispatch batch, with ticks between them.
+void keysInOneBatch(Engine& e, Nanos t0, std::initializer_list<std::pair<double, std::uint8_t>> keys,
+                    bool withRelease) {
+    double last = 0;
+    for (auto [at, scan] : keys) {
+        const Nanos t = t0 + Simulation::seconds(at);
+        e.sim.machine->postKey(t, scan, 0);
+        if (withRelease) e.sim.machine->postKey(t + 1000, static_cast<std::uint8_t>(scan | 0x80), 0);
+        last = at;
+    }
+    e.sim.backend.stall(t0 + Simulation::seconds(last + 0.001) - e.sim.backend.now());
+    e.sim.machine->disableInterrupts();  // one access: the batch runs
+    e.sim.machine->enableInterrupts();
+}
+
+TEST(TickEngine, NoCommandOfOneBatchIsLostAndEachKeepsItsSnapshot) {
+    // 1 then 2 (each with its release) in one batch: both start, in order,
+    // each with the moment of its own key.
+    {
+        Engine e;
+        const Nanos t0 = startMediumRun(e, KeyHandler::UpBeforeStart);
+        keysInOneBatch(e, t0, {{0.25, 0x02}, {0.5, 0x03}}, true);
+        const RunCommand one = takeRunCommand(e.p), two = takeRunCommand(e.p);
+        EXPECT_EQ(one.command, '1');
+        EXPECT_EQ(one.totalAtKey1, 1024 * MEDIUM_TICK);
+        EXPECT_EQ(two.command, '2');
+        EXPECT_EQ(two.totalAtKey2, 2048 * MEDIUM_TICK);
+        EXPECT_EQ(two.timer2AtKey, 0u);
+        EXPECT_EQ(takeRunCommand(e.p).command, 0);
+        EXPECT_EQ(e.p.timing.timer1Running.load(), TRUE_FLAG);
+        EXPECT_EQ(e.p.timing.timer2Running.load(), TRUE_FLAG);
+        restoreKeyboard(e.p);
+        stopTickInterrupt(e.p);
+    }
+    // Two T presses a tick apart in one batch: two different finish times.
+    {
+        Engine e;
+        const Nanos t0 = startMediumRun(e, KeyHandler::RaceBeforeStart);
+        const double tick = 1.0 / 4096;
+        keysInOneBatch(e, t0, {{0.125, 0x1F}, {0.25 + tick / 2, 0x14}, {0.25 + 3 * tick / 2, 0x14}}, false);
+        EXPECT_EQ(takeRunCommand(e.p).command, 'S');
+        const RunCommand first = takeRunCommand(e.p), second = takeRunCommand(e.p);
+        EXPECT_EQ(first.command, 'T');
+        EXPECT_EQ(second.command, 'T');
+        EXPECT_EQ(first.timer1AtKey, 512 * MEDIUM_TICK);
+        EXPECT_EQ(second.timer1AtKey, 513 * MEDIUM_TICK);
+        restoreKeyboard(e.p);
+        stopTickInterrupt(e.p);
+    }
+    // A command and its release before the screen looks; other keys after.
+    {
+        Engine e;
+        const Nanos t0 = startMediumRun(e, KeyHandler::UpBeforeStart);
+        keysInOneBatch(e, t0, {{0.25, 0x30}, {0.3, 0x2D}, {0.35, 0x1C}}, true);
+        EXPECT_EQ(takeRunCommand(e.p).command, 'B');
+        EXPECT_EQ(takeRunCommand(e.p).command, 0);
+        restoreKeyboard(e.p);
+        stopTickInterrupt(e.p);
+    }
+}
+
+TEST(TickEngine, RunningKeyTwoSnapshotsTimerTwoOnly) {
+    Engine e;
+    const Nanos t0 = startMediumRun(e, KeyHandler::UpBeforeStart);
+    keysInOneBatch(e, t0, {{0.25, 0x30}}, false);  // B: both start at tick 1024
+    ASSERT_EQ(takeRunCommand(e.p).command, 'B');
+    keysInOneBatch(e, t0, {{0.5, 0x02}}, false);  // 1 stops timer 1 at tick 2048
+    ASSERT_EQ(takeRunCommand(e.p).command, '1');
+    keysInOneBatch(e, t0, {{0.75, 0x50}}, false);  // keypad 2 stops timer 2 at tick 3072
+    const RunCommand two = takeRunCommand(e.p);
+    ASSERT_EQ(two.command, '2');
+    const TimingState& t = e.p.timing;
+    EXPECT_EQ(t.totalAtKey1, 2048 * MEDIUM_TICK);
+    EXPECT_EQ(t.timer1AtKey, 1024 * MEDIUM_TICK);
+    EXPECT_EQ(t.totalAtKey2, 3072 * MEDIUM_TICK);
+    EXPECT_EQ(t.timer2AtKey, 2048 * MEDIUM_TICK);
+    EXPECT_EQ(two.totalAtKey2, t.totalAtKey2);
+    EXPECT_EQ(two.timer2AtKey, t.timer2AtKey);
+    EXPECT_EQ(t.timer2Running.load(), 0);
+    restoreKeyboard(e.p);
+    stopTickInterrupt(e.p);
+}
+
+TEST(TickEngine, AFullCommandQueueDropsTheKeyWhole) {
+    Engine e;
+    const Nanos t0 = startMediumRun(e, KeyHandler::RaceBeforeStart);
+    keysInOneBatch(e, t0, {{0.1, 0x1F}}, false);
+    for (std::size_t i = 1; i < RUN_COMMAND_QUEUE_LENGTH; ++i)
+        keysInOneBatch(e, t0, {{0.1 + 0.01 * static_cast<double>(i), 0x14}}, false);
+    keysInOneBatch(e, t0, {{0.5, 0x1F}}, false);  // S: no room, so the race keeps running
+    EXPECT_EQ(e.p.timing.timer1Running.load(), TRUE_FLAG);
+    for (std::size_t i = 0; i < RUN_COMMAND_QUEUE_LENGTH; ++i) EXPECT_NE(takeRunCommand(e.p).command, 0);
+    EXPECT_EQ(takeRunCommand(e.p).command, 0);
+    restoreKeyboard(e.p);
+    stopTickInterrupt(e.p);
 }
 
 TEST(TickEngine, CountDownSmallerThanATickExpiresOnTheNextTick) {

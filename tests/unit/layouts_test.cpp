@@ -296,6 +296,9 @@ TEST_F(LayoutTest, MomentCarriesSecondsMinutesHoursAndDays) {
         {lastSecondsOf1999, almostAnHour, 4, "01 JAN 2000", "00:59:29.5000"},
         {lastSecondsOf1999, almostAnHour, 10, "01 JAN 2000", "00:59:29.5000000000"},
         {lastSecondsOf1999, 312'500'000, 4, "31 DEC 1999", "23:59:30.0312"},
+        // Seconds, then minutes, that reach exactly 60 carry.
+        {lastSecondsOf1999, 300'000'000'000, 2, "01 JAN 2000", "00:00:00.00"},
+        {{DAY_31_DEC_1999, 22, 59, 0}, 600'000'000'000, 2, "31 DEC 1999", "23:00:00.00"},
         {{FIRST_DAY_NUMBER, 0, 0, 0}, 0, 2, "01 JAN 1600", "00:00:00.00"},
         {{DAY_31_DEC_1999 + 1, 0, 0, 0}, MAX_CHRONO_COUNT, 2, "15 JUN 2058", "09:33:27.37"},
     };

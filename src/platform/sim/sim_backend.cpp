@@ -164,6 +164,11 @@ void Simulation::setClock(int year, int month, int day, int hour, int minute, in
     machine->rtc.setClockNanos(backend.now(), backend.initialClockNanos());
 }
 
+void Simulation::stall(double t, double length) {
+    const Nanos d = seconds(length);
+    at(t, [this, d] { backend.stall(d); });
+}
+
 void Simulation::until(double t) { backend.noteScriptTime(seconds(t)); }
 
 std::uint8_t Simulation::charAt(int row, int col) const {

@@ -39,6 +39,10 @@ public:
     // Free bytes the data drive reports at most (negative: the real figure).
     std::int64_t freeSpace = -1;
     std::int64_t freeSpaceLimit() override { return freeSpace; }
+    // The foreground is busy for d without looking at the machine (or the
+    // host woke late): the next access dispatches all that is owed by then
+    // in one batch.
+    void stall(Nanos d) { now_ += d; }
     // Duration of one pass of the counting loop.
     Nanos passDuration = 100;
 
@@ -98,6 +102,9 @@ public:
     void at(double t, std::function<void()> fn);
     // Sets the real-time clock's calendar time now.
     void setClock(int year, int month, int day, int hour, int minute, int second, Nanos fraction = 0);
+    // At t the foreground stalls for `length`: what falls in between is
+    // dispatched in one batch.
+    void stall(double t, double length);
     // Keep the program running until t even without input.
     void until(double t);
 

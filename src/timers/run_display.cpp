@@ -1,0 +1,35 @@
+#include "timers/run_display.h"
+
+#include "shell/main_menu.h"
+#include "shell/program.h"
+#include "timing/layouts.h"
+#include "ui/screen.h"
+
+namespace tpx {
+
+namespace {
+
+void value(Program& p, const char* s, std::uint8_t row, std::uint8_t column) {
+    writeText(p, reinterpret_cast<AttrText>(s), &WORK_AREA, row, column, RUN_VALUE_ATTR, RUN_VALUE_MONO);
+}
+
+}  // namespace
+
+void writeElapsedLine(Program& p, std::uint8_t row, ChronoCount count) {
+    ElapsedText e;
+    formatElapsed(p.layouts, count, e);
+    const std::uint8_t secondsColumn = p.layouts.displayDecimals == 2 ? 49 : 48;
+    value(p, e.hours, row, 30);
+    value(p, e.minutes, row, 42);
+    value(p, e.seconds, row, secondsColumn);
+    value(p, e.fraction, row, static_cast<std::uint8_t>(secondsColumn + 2));
+}
+
+void writeMoment(Program& p, std::uint8_t row, std::uint8_t column, ChronoCount count) {
+    MomentText m;
+    formatMoment(p.layouts, count, m);
+    value(p, m.date, row, column);
+    value(p, m.time, static_cast<std::uint8_t>(row + 1), column);
+}
+
+}  // namespace tpx

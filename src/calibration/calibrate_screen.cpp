@@ -4,23 +4,9 @@
 #include "calibration/calibration_file.h"
 #include "shell/input.h"
 #include "shell/main_menu.h"
-#include "text/cp437.h"
-#include "ui/screen.h"
 #include "ui/top_menu.h"
 
 namespace tpx {
-
-namespace {
-
-constexpr auto LOW_LABEL = "    Low     "_cp;
-constexpr auto MEDIUM_LABEL = "   Medium   "_cp;
-constexpr auto HIGH_LABEL = "    High    "_cp;
-const std::uint8_t* const LEVEL_LABELS[3] = {LOW_LABEL, MEDIUM_LABEL, HIGH_LABEL};
-constexpr std::uint8_t LEVEL_COLUMNS[3] = {5, 23, 41};
-
-const TopMenu LEVEL_MENU{LEVEL_LABELS, LEVEL_COLUMNS, 3, 12, TOP_MENU_SELECTED, TOP_MENU_NORMAL, 0x70, 0x07};
-
-}  // namespace
 
 InputEvent runCalibrateScreen(Program& p, int previous) {
     (void)previous;
@@ -28,8 +14,7 @@ InputEvent runCalibrateScreen(Program& p, int previous) {
     s.clockLineOn = OFF;
     s.helpTopic = 13;
     p.timing.selectedPrecision = LOW;
-    int selected = 0;
-    openTopMenu(p, LEVEL_MENU, selected);
+    openTopMenu(p, LEVEL_MENU, 0);
     s.redrawStatusLine = &drawTopMenu;
     clearWorkArea(p);
     drawCalibrationSummary(p);
@@ -40,28 +25,13 @@ InputEvent runCalibrateScreen(Program& p, int previous) {
             s.redrawStatusLine = nullptr;
             return e;
         }
-        int next = selected;
-        bool run = false;
-        if (e.isMouse()) {
-            MenuHit h = menuHitTest(p, e.col, e.row);
-            if (h.kind == MenuHit::TopMenu && e.pressed()) next = h.index;
-            if (h.kind == MenuHit::TopMenu && e.released()) run = true;
-        } else if (e.scan() == SCAN_ENTER) {
-            run = true;
-        } else if (e.key == KEY_LEFT) {
-            next = selected == 0 ? 2 : selected - 1;
-        } else if (e.key == KEY_RIGHT) {
-            next = selected == 2 ? 0 : selected + 1;
-        }
-        if (next != selected) {
-            selected = next;
-            p.timing.selectedPrecision = static_cast<PrecisionLevel>(selected);
-            selectTopMenuOption(p, selected);
-        }
+        const bool run = topMenuEvent(p, e);
+        const auto level = static_cast<PrecisionLevel>(p.ui.topMenuSelected);
+        p.timing.selectedPrecision = level;
         if (run) {
             markTopMenu(p, true);
-            calibrateLevel(p, static_cast<PrecisionLevel>(selected));
-            p.timing.selectedPrecision = static_cast<PrecisionLevel>(selected);
+            calibrateLevel(p, level);
+            p.timing.selectedPrecision = level;
             markTopMenu(p, false);
             s.helpTopic = 13;
             clearWorkArea(p);

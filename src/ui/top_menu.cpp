@@ -7,6 +7,12 @@ namespace tpx {
 
 namespace {
 
+constexpr auto LOW_LABEL = "    Low     "_cp;
+constexpr auto MEDIUM_LABEL = "   Medium   "_cp;
+constexpr auto HIGH_LABEL = "    High    "_cp;
+const std::uint8_t* const LEVEL_LABELS[3] = {LOW_LABEL, MEDIUM_LABEL, HIGH_LABEL};
+constexpr std::uint8_t LEVEL_COLUMNS[3] = {5, 23, 41};
+
 void drawOption(Program& p, int option) {
     const TopMenu& menu = *p.ui.topMenu;
     const bool selected = option == p.ui.topMenuSelected;
@@ -21,6 +27,8 @@ void drawOption(Program& p, int option) {
 }
 
 }  // namespace
+
+const TopMenu LEVEL_MENU{LEVEL_LABELS, LEVEL_COLUMNS, 3, 12, TOP_MENU_SELECTED, TOP_MENU_NORMAL, 0x70, 0x07};
 
 void openTopMenu(Program& p, const TopMenu& menu, int selected) {
     p.ui.topMenu = &menu;
@@ -47,6 +55,27 @@ void selectTopMenuOption(Program& p, int option) {
 void markTopMenu(Program& p, bool on) {
     p.ui.topMenuMarked = on;
     drawOption(p, p.ui.topMenuSelected);
+}
+
+bool topMenuEvent(Program& p, const InputEvent& e) {
+    const int count = p.ui.topMenu->count, selected = p.ui.topMenuSelected;
+    int next = selected;
+    bool run = false;
+    if (e.isMouse()) {
+        const MenuHit h = menuHitTest(p, e.col, e.row);
+        if (h.kind == MenuHit::TopMenu && h.index < count) {
+            if (e.pressed()) next = h.index;
+            if (e.released()) run = true;
+        }
+    } else if (e.scan() == SCAN_ENTER) {
+        run = true;
+    } else if (e.key == KEY_LEFT) {
+        next = selected == 0 ? count - 1 : selected - 1;
+    } else if (e.key == KEY_RIGHT) {
+        next = selected == count - 1 ? 0 : selected + 1;
+    }
+    selectTopMenuOption(p, next);
+    return run;
 }
 
 }  // namespace tpx

@@ -10,6 +10,7 @@
 namespace tpx {
 
 struct Program;
+struct InputEvent;
 
 struct TopMenu {
     const std::uint8_t* const* labels;  // each `width` cells wide
@@ -17,6 +18,9 @@ struct TopMenu {
     std::uint8_t count, width;
     std::uint8_t selectedAttr, normalAttr, selectedMono, normalMono;
 };
+
+// Low, Medium and High: the menu bar of Calibrate and of the timer screens.
+extern const TopMenu LEVEL_MENU;
 
 // Makes `menu` the menu bar with `selected` chosen and no markers, and draws it.
 void openTopMenu(Program& p, const TopMenu& menu, int selected);
@@ -27,5 +31,10 @@ void selectTopMenuOption(Program& p, int option);
 // The ► ◄ markers of the selected option: on when its run begins, off when it
 // returns.
 void markTopMenu(Program& p, bool on);
+
+// An event of the screen's own loop on its menu bar: Left and Right move the
+// choice with wrap-around, a mouse press on an option chooses it; Enter or a
+// release on an option returns true (run the chosen option).
+bool topMenuEvent(Program& p, const InputEvent& e);
 
 }  // namespace tpx

@@ -103,7 +103,7 @@ void waitForContinue(Program& p) {
             else if (trackRelease(p, tracker, TIMER_WINDOW, &bar, 1, e.col, e.row) == 0) return;
             continue;
         }
-        if (e.scan() == SCAN_ENTER || e.scan() == SCAN_ESC || e.scan() == 0x2E) return;
+        if (e.scan() == SCAN_ENTER || e.scan() == SCAN_ESC || e.scan() == SCAN_C) return;
     }
 }
 

@@ -37,8 +37,6 @@ constexpr auto STOP_NOT_AFTER_START = "Stop Must Follow Start"_cp;
 constexpr auto RUN_TOO_SHORT = "Too Few Ticks for the Time"_cp;
 
 constexpr std::uint32_t ENTRY_FIRST_YEAR = 1980, ENTRY_LAST_YEAR = 2099;
-constexpr std::uint8_t SCAN_LEFT = 0x4B, SCAN_RIGHT = 0x4D;
-
 std::uint8_t fieldAttr(bool highlighted) { return highlighted ? FIELD_HIGHLIGHT : FIELD_NORMAL; }
 std::uint8_t fieldMono(bool highlighted) { return highlighted ? FIELD_HIGHLIGHT_MONO : FIELD_NORMAL_MONO; }
 

@@ -40,8 +40,7 @@ constexpr CommandBar DATES_BARS[5] = {
     {PLUS_MINUS_LABEL.bytes, 20, 61, 0x74, 12}, {LIFE_LABEL.bytes, 22, 33, 0x74, 12},
     {CALENDAR_LABEL.bytes, 22, 55, 0x74, 12},
 };
-constexpr std::uint8_t BAR_SCANS[5] = {0x17, 0x20, 0x19, 0x26, 0x2E};  // I D P L C
-constexpr std::uint8_t SCAN_Q = 0x10, SCAN_D = 0x20, SCAN_C = 0x2E;
+constexpr std::uint8_t BAR_SCANS[5] = {SCAN_I, SCAN_D, SCAN_P, SCAN_L, SCAN_C};
 
 constexpr auto CURRENT_DATE = "Current Date:"_cp;
 constexpr auto INFO_DATE = "        Date:"_cp;

@@ -15,8 +15,6 @@ namespace {
 
 constexpr std::uint16_t DATA_ENTRY_HELP_TOPIC = 6;
 constexpr std::uint8_t BLUE = 1, YELLOW = 0x0E;
-constexpr std::uint8_t SCAN_Q = 0x10, SCAN_D = 0x20, SCAN_C = 0x2E;
-
 void drawLifeLabels(Program& p) {
     static constexpr auto LIFE = "Life"_cp;
     static constexpr auto NAME = "Name:"_cp;

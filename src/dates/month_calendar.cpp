@@ -83,8 +83,6 @@ const CommandBar BARS[BAR_COUNT] = {
 constexpr auto OK_LABEL = "    O`1Fk    "_cp;
 const CommandBar OK_BAR{OK_LABEL, 19, 17, 0x1E, 10};
 
-constexpr std::uint8_t SCAN_PGUP = 0x49, SCAN_PGDN = 0x51, SCAN_Q = 0x10, SCAN_O = 0x18, SCAN_H = 0x23;
-
 // A letter by its scan code, upper or lower case; Alt and Ctrl combinations
 // carry no letter and do not count.
 bool isLetter(const InputEvent& e, std::uint8_t scan) { return e.scan() == scan && e.character() > 0x40; }

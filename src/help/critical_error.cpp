@@ -69,10 +69,10 @@ void criticalErrorHandler(Program& p, Regs& r) {
             else act = trackRelease(p, tracker, REPORT_BOX, bars, 4, e.col, e.row);
         } else {
             switch (e.scan()) {
-                case 0x13: act = 0; break;  // R
-                case 0x2E: act = 1; break;  // C
-                case 0x1E: act = 2; break;  // A
-                case 0x23: act = 3; break;  // H
+                case SCAN_R: act = 0; break;
+                case SCAN_C: act = 1; break;
+                case SCAN_A: act = 2; break;
+                case SCAN_H: act = 3; break;
                 default: break;
             }
         }

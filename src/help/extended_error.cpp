@@ -69,9 +69,9 @@ void showReport(Program& p, std::uint16_t code, std::uint8_t errorClass, std::ui
         if (e.isMouse()) {
             if (e.pressed()) trackPress(p, tracker, REPORT_BOX, bars, 2, e.col, e.row);
             else act = trackRelease(p, tracker, REPORT_BOX, bars, 2, e.col, e.row);
-        } else if (e.scan() == SCAN_ENTER || e.scan() == SCAN_ESC || e.scan() == 0x18) {
+        } else if (e.scan() == SCAN_ENTER || e.scan() == SCAN_ESC || e.scan() == SCAN_O) {
             act = 0;
-        } else if (e.scan() == 0x23) {
+        } else if (e.scan() == SCAN_H) {
             act = 1;
         }
         if (act == 0) break;

@@ -28,8 +28,6 @@ const CommandBar BARS[3] = {
     {QUIT_LABEL, BAR_ROW, 35, 0x1E, 12},
 };
 
-constexpr std::uint8_t SCAN_Q = 0x10, SCAN_P = 0x19, SCAN_N = 0x31, SCAN_PGUP = 0x49, SCAN_PGDN = 0x51;
-
 bool isLetter(const InputEvent& e, std::uint8_t scan) { return e.scan() == scan && e.character() > 0x40; }
 
 struct Viewer {

@@ -15,8 +15,6 @@ namespace tpx {
 
 namespace {
 
-constexpr std::uint8_t SCAN_F1 = 0x3B, SCAN_F10 = 0x44;
-
 std::uint16_t mouseCall(Program& p, std::uint16_t fn, Regs& r) {
     r.ax = fn;
     p.m.interrupt(0x33, r);
@@ -60,28 +58,28 @@ bool dispatchFunctionKey(Program& p, std::uint16_t key) {
     const std::uint8_t scan = static_cast<std::uint8_t>(key >> 8);
     if (scan < SCAN_F1 || scan > SCAN_F10) return false;
     switch (scan) {
-        case 0x3B: openHelpFromKey(p); break;
-        case 0x3C: brighten(p); break;
-        case 0x3D: dim(p); break;
-        case 0x3E: resetColours(p); break;
-        case 0x3F: blankScreen(p); break;
-        case 0x40:
+        case SCAN_F1: openHelpFromKey(p); break;
+        case SCAN_F2: brighten(p); break;
+        case SCAN_F3: dim(p); break;
+        case SCAN_F4: resetColours(p); break;
+        case SCAN_F5: blankScreen(p); break;
+        case SCAN_F6:
             hideMouse(p);
             if (s.screenImageAllowed && !s.criticalErrorShown) appendScreenImage(p);
             showMouse(p);
             break;
-        case 0x41:
+        case SCAN_F7:
             if (s.screenImageAllowed && s.imagePrintAllowed && s.printerIdle && !s.criticalErrorShown)
                 printScreenImageFile(p);
             break;
-        case 0x42:
+        case SCAN_F8:
             if (s.runFinished) {
                 if (s.selectedItem == 4) printRecordFile(p, 4);
                 else if (s.selectedItem == 5) printRecordFile(p, 5);
             }
             break;
-        case 0x43: askPs2Question(p); break;
-        case 0x44: toggleCursor(p); break;
+        case SCAN_F9: askPs2Question(p); break;
+        case SCAN_F10: toggleCursor(p); break;
         default: break;
     }
     return true;

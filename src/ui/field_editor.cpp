@@ -19,9 +19,6 @@ constexpr std::uint8_t FIELD_MONO = 0x07;
 constexpr std::uint8_t INDICATOR_BAR_ROW = 20, INDICATOR_BAR_COL = 67;
 constexpr std::uint8_t INDICATOR_TEXT_ROW = 21, INDICATOR_TEXT_COL = 65;
 
-constexpr std::uint8_t SCAN_INSERT = 0x52, SCAN_RIGHT = 0x4D, SCAN_LEFT = 0x4B, SCAN_HOME = 0x47,
-                       SCAN_END = 0x4F, SCAN_DELETE = 0x53, SCAN_BACKSPACE = 0x0E;
-
 // The whole screen, over the field's background: the escape bar and the
 // mode indicator stand on that colour, so their shadows take it.
 TextWindow screenOver(std::uint8_t background) {
@@ -78,7 +75,7 @@ bool applyKey(Program& p, const InputEvent& e, std::uint8_t width) {
                 return false;
             case SCAN_HOME: cur = 0; return false;
             case SCAN_END: cur = static_cast<std::uint8_t>(len); return false;
-            case SCAN_DELETE:
+            case SCAN_DEL:
                 if (cur >= len) return false;
                 for (int i = cur; i + 1 < len; ++i) t[i] = t[i + 1];
                 t[len - 1] = ' ';
@@ -204,7 +201,7 @@ EditResult editField(Program& p, std::uint8_t foreground, std::uint8_t backgroun
             key = e.key;
             break;
         }
-        if (e.character() == 0 && e.scan() == SCAN_INSERT) {
+        if (e.character() == 0 && e.scan() == SCAN_INS) {
             ui.editInsert = ui.editInsert ? OFF : ON;
             drawModeIndicator(p, background);
         } else if (applyKey(p, e, width)) {

@@ -26,8 +26,6 @@ constexpr int QUESTION_BAR_COUNT = 3;
 // The Ok bar answers the mouse on box columns 17 to 22.
 constexpr CommandBar OK_BAR{OK_LABEL.bytes, 10, 17, HOT_KEY_ATTR, 6};
 
-constexpr std::uint8_t SCAN_Q = 0x10, SCAN_Y = 0x15, SCAN_O = 0x18, SCAN_N = 0x31;
-
 // Letters count only with a character code above 40h, so Alt combinations
 // and extended keys with the same scan code do nothing.
 bool isLetterKey(const InputEvent& e, std::uint8_t scan) { return e.scan() == scan && e.character() > 0x40; }

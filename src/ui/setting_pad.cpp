@@ -24,7 +24,6 @@ constexpr auto L_CALENDAR = " C`71alendar "_cp;
 constexpr auto L_PGUP = "   PgUp   "_cp;
 constexpr auto L_PGDN = "   PgDn   "_cp;
 
-constexpr std::uint16_t KEY_D = 0x2044, KEY_S = 0x1F53, KEY_C = 0x2E43;
 constexpr std::uint16_t FIXED_KEYS[6] = {KEY_LEFT, KEY_RIGHT, KEY_ENTER, KEY_ESC, KEY_UP, KEY_DOWN};
 
 struct BarFace {
@@ -86,9 +85,9 @@ InputEvent noKey() { return InputEvent{}; }
 std::uint16_t padBarKey(const Program& p, int bar) {
     if (bar < PAD_SEVENTH) return FIXED_KEYS[bar];
     const SettingPad& pad = p.pad;
-    if (bar == PAD_SEVENTH) return paging(pad) ? KEY_PGUP : KEY_D;
+    if (bar == PAD_SEVENTH) return paging(pad) ? KEY_PGUP : typedKey('D');
     if (paging(pad)) return KEY_PGDN;
-    return pad.calendarFlag ? KEY_C : KEY_S;
+    return pad.calendarFlag ? typedKey('C') : typedKey('S');
 }
 
 void setPad(Program& p, const PadActiveSet& set, std::uint16_t mode, bool calendarFlag) {

@@ -15,7 +15,6 @@
 namespace tpx {
 namespace {
 
-constexpr std::uint16_t KEY_H = 0x2348, KEY_h = 0x2368, KEY_Q = 0x1051, KEY_q = 0x1071, KEY_o = 0x186F;
 
 // Screen cells of the bars (row, first column).
 constexpr int UPPER_ROW = 19, LOWER_ROW = 21;
@@ -157,7 +156,7 @@ TEST(CalendarScreen, EveryMonthOf2000InPlaceAndInColour) {
         c.sim.key(0.5 + i * 0.3, KEY_UP);
         c.watch(0.7 + i * 0.3, months);
     }
-    c.sim.key(5.0, KEY_q);
+    c.sim.key(5.0, typedKey('q'));
     EXPECT_TRUE(c.show(dateOf(31, 1, 2000)));
     ASSERT_EQ(months.size(), 12u);
 
@@ -255,7 +254,7 @@ TEST(CalendarScreen, MonthAndYearStepsWrapAtTheirEnds) {
             c.sim.key(t += 0.3, key);
             c.watchTitle(t + 0.15, titles);
         }
-        c.sim.key(t + 0.5, KEY_Q);
+        c.sim.key(t + 0.5, typedKey('Q'));
         EXPECT_TRUE(c.show(k.start));
         EXPECT_EQ(titles, k.titles);
     }
@@ -266,7 +265,7 @@ TEST(HolidayList, The2000ListWithItsColumnsAndColours) {
     std::vector<std::string> lines;
     std::vector<std::uint8_t> attrs;
     std::string ok, afterClose;
-    c.sim.key(0.5, KEY_h);
+    c.sim.key(0.5, typedKey('h'));
     c.sim.at(1.0, [&] {
         for (int n = 1; n <= 18; ++n) {
             lines.push_back(c.listLine(n));
@@ -276,7 +275,7 @@ TEST(HolidayList, The2000ListWithItsColumnsAndColours) {
         attrs.push_back(c.sim.attrAt(21, 50));
         attrs.push_back(c.sim.attrAt(21, 51));
     });
-    c.sim.key(1.5, KEY_o);
+    c.sim.key(1.5, typedKey('o'));
     c.sim.at(2.0, [&] { afterClose = c.month().title; });
     c.sim.key(2.5, KEY_ESC);
     EXPECT_TRUE(c.show(dateOf(29, 2, 2000)));
@@ -328,7 +327,7 @@ TEST(HolidayList, ComputedAgainForTheYearShown) {
         double t = 0.3;
         for (std::uint16_t key : k.steps) c.sim.key(t += 0.2, key);
         std::string shown;
-        c.sim.key(t + 0.3, KEY_H);
+        c.sim.key(t + 0.3, typedKey('H'));
         c.sim.at(t + 0.6, [&] { shown = c.listLine(k.line); });
         c.sim.key(t + 0.9, KEY_ENTER);
         c.sim.key(t + 1.2, KEY_ESC);

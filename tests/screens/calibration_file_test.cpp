@@ -11,7 +11,6 @@ namespace {
 
 using testing::runProgram;
 
-constexpr std::uint16_t KEY_F9 = 0x4300;
 
 std::string le(std::uint64_t v, int n) {
     std::string s;

@@ -11,8 +11,6 @@ namespace {
 using testing::answeredPs2;
 using testing::runProgram;
 
-constexpr std::uint16_t KEY_I = 0x1769, KEY_D = 0x2064, KEY_P = 0x1970, KEY_C = 0x2E63, KEY_F9 = 0x4300,
-                        KEY_Q = 0x1071;
 
 using testing::Shot;
 
@@ -126,9 +124,9 @@ TEST(DatesScreen, BarsActOnReleaseAndTheAreasComeBack) {
     const Shot& info = run.shot();
     run.key(KEY_ESC);
     const Shot& back = run.shot();
-    run.key(KEY_P).key(KEY_ESC);  // a letter key works the same
+    run.key(typedKey('p')).key(KEY_ESC);  // a letter key works the same
     const Shot& back2 = run.shot();
-    run.key(KEY_C);
+    run.key(typedKey('c'));
     const Shot& calendar = run.shot();
     run.key(KEY_ESC);
     const Shot& afterCalendar = run.shot();
@@ -159,11 +157,11 @@ TEST(DatesScreen, BarsActOnReleaseAndTheAreasComeBack) {
 
 TEST(DatesScreen, KeyboardTypeQuestionOnlyWhenNoFunctionRuns) {
     DatesRun run(2000, 1, 1);
-    run.key(KEY_I).key(KEY_F9);
+    run.key(typedKey('i')).key(KEY_F9);
     const Shot& inInfo = run.shot();
     run.key(KEY_ESC).key(KEY_F9);
     const Shot& onScreen = run.shot();
-    run.key(KEY_Q);
+    run.key(typedKey('q'));
     run.run();
     EXPECT_NE(inInfo.at(9, 41, 19), "Is this an IBM PS/2");
     EXPECT_EQ(inInfo.at(8, box(10), 16), "Date Information");
@@ -172,7 +170,7 @@ TEST(DatesScreen, KeyboardTypeQuestionOnlyWhenNoFunctionRuns) {
 
 TEST(DatesInfo, LeapDayOfALeapYearAndOfACommonYear) {
     DatesRun leap(2000, 2, 29);
-    leap.key(KEY_I).key(KEY_ENTER);
+    leap.key(typedKey('i')).key(KEY_ENTER);
     const Shot& shown = leap.shot();
     leap.run();
     EXPECT_EQ(shown.at(4, 37, 39), "        Date:  29 FEB 2000  (Leap Year)");
@@ -184,13 +182,13 @@ TEST(DatesInfo, LeapDayOfALeapYearAndOfACommonYear) {
     EXPECT_EQ(shown.attrs[20][35], 0x18);
 
     DatesRun common(2001, 2, 28);
-    common.key(KEY_I).key(KEY_UP).key(KEY_ENTER);
+    common.key(typedKey('i')).key(KEY_UP).key(KEY_ENTER);
     const Shot& refused = common.shot();
     common.key(KEY_ENTER);
     const Shot& again = common.shot();
     common.key(KEY_DOWN).key(KEY_ENTER);
     const Shot& accepted = common.shot();
-    common.key(KEY_D);
+    common.key(typedKey('d'));
     const Shot& doAgain = common.shot();
     common.run();
     EXPECT_EQ(refused.at(9, box(12), 12), "Date Invalid");
@@ -211,11 +209,11 @@ TEST(DatesInfo, LeapDayOfALeapYearAndOfACommonYear) {
 TEST(DatesDelta, TheEndsOfTheRangeInEitherOrderAndEqualDates) {
     DatesRun run(1600, 1, 1);
     // Date No. 2 from 1 January 1600 to 31 December 3267: each field wraps down.
-    run.key(KEY_D).key(KEY_RIGHT, 3).keys({KEY_DOWN, KEY_RIGHT, KEY_DOWN, KEY_RIGHT, KEY_DOWN, KEY_ENTER});
+    run.key(typedKey('d')).key(KEY_RIGHT, 3).keys({KEY_DOWN, KEY_RIGHT, KEY_DOWN, KEY_RIGHT, KEY_DOWN, KEY_ENTER});
     const Shot& forward = run.shot();
-    run.key(KEY_C);
+    run.key(typedKey('c'));
     const Shot& calendar = run.shot();
-    run.key(KEY_ESC).key(KEY_D);
+    run.key(KEY_ESC).key(typedKey('d'));
     const Shot& doAgain = run.shot();
     // Swapped: Date No. 1 down to 31 December 3267, Date No. 2 up to 1 January 1600.
     run.keys({KEY_DOWN, KEY_RIGHT, KEY_DOWN, KEY_RIGHT, KEY_DOWN, KEY_RIGHT, KEY_UP, KEY_RIGHT, KEY_UP, KEY_RIGHT,
@@ -243,7 +241,7 @@ TEST(DatesDelta, TheEndsOfTheRangeInEitherOrderAndEqualDates) {
     EXPECT_EQ(backward.at(17, 54, 9), "  609,224");
 
     DatesRun equal(2024, 4, 30);
-    equal.key(KEY_D).key(KEY_UP).key(KEY_ENTER);  // 31 April
+    equal.key(typedKey('d')).key(KEY_UP).key(KEY_ENTER);  // 31 April
     const Shot& refused = equal.shot();
     equal.key(KEY_ENTER).key(KEY_DOWN).key(KEY_ENTER);
     const Shot& zero = equal.shot();
@@ -260,7 +258,7 @@ std::string dayCount(const Shot& s) { return s.at(15, box(12), 1) + "|" + s.at(1
 
 TEST(DatesPlusMinus, TheCountStopsAtTheEndsOfTheRange) {
     DatesRun first(1600, 1, 1);
-    first.key(KEY_P).key(KEY_ENTER).key(KEY_DOWN);
+    first.key(typedKey('p')).key(KEY_ENTER).key(KEY_DOWN);
     const Shot& down = first.shot();
     first.key(KEY_ENTER);
     const Shot& result = first.shot();
@@ -275,13 +273,13 @@ TEST(DatesPlusMinus, TheCountStopsAtTheEndsOfTheRange) {
     EXPECT_EQ(result.at(16, 39, 37), "Date No. 2:  01 JAN 1600  (Leap Year)");
 
     DatesRun last(3267, 12, 31);
-    last.key(KEY_P).key(KEY_ENTER).key(KEY_UP);
+    last.key(typedKey('p')).key(KEY_ENTER).key(KEY_UP);
     const Shot& up = last.shot();
     last.run();
     EXPECT_EQ(dayCount(up), "+|      0");
 
     DatesRun lastYear(3267, 1, 1);
-    lastYear.key(KEY_P).key(KEY_ENTER).key(KEY_PGUP, 10);
+    lastYear.key(typedKey('p')).key(KEY_ENTER).key(KEY_PGUP, 10);
     const Shot& paged = lastYear.shot();
     lastYear.key(KEY_ENTER);
     const Shot& end = lastYear.shot();
@@ -293,7 +291,7 @@ TEST(DatesPlusMinus, TheCountStopsAtTheEndsOfTheRange) {
 
 TEST(DatesPlusMinus, TheSignChangesThroughZero) {
     DatesRun run(2000, 1, 1);
-    run.key(KEY_P);
+    run.key(typedKey('p'));
     const Shot& dialog = run.shot();
     run.key(KEY_ENTER).key(KEY_DOWN);
     const Shot& minusOne = run.shot();
@@ -305,9 +303,9 @@ TEST(DatesPlusMinus, TheSignChangesThroughZero) {
     const Shot& grouped = run.shot();
     run.key(KEY_ENTER);
     const Shot& result = run.shot();
-    run.key(KEY_C);
+    run.key(typedKey('c'));
     const Shot& calendar = run.shot();
-    run.key(KEY_ESC).key(KEY_D);
+    run.key(KEY_ESC).key(typedKey('d'));
     const Shot& again = run.shot();
     run.run();
     EXPECT_EQ(dialog.at(8, box(9), 18), "Plus or Minus Days");
@@ -335,7 +333,7 @@ TEST(DatesPlusMinus, TheSignChangesThroughZero) {
 
 TEST(DatesPlusMinus, HoldingThePadsUpBarCountsAndTheReleaseAddsNothing) {
     DatesRun run(2000, 1, 1);
-    run.key(KEY_P).key(KEY_ENTER);
+    run.key(typedKey('p')).key(KEY_ENTER);
     run.sim.mouse(2.5, 29, 22, true);
     run.sim.mouse(4.5, 29, 22, false);
     run.t = 4.7;

@@ -12,7 +12,6 @@ namespace {
 using testing::answeredPs2;
 using testing::runProgram;
 
-constexpr std::uint16_t KEY_F9 = 0x4300;
 
 // A program state with colour and a mouse, for calling the reports directly.
 struct Direct : testing::DirectProgram {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios/key_codes.h"
 #include "platform/sim/sim_backend.h"
 #include "shell/edition.h"
 #include "ui/field_editor.h"

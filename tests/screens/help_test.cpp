@@ -169,7 +169,6 @@ TEST(HelpBook, PrinterPageNamesTheCommonErrorsInItsOwnWords) {
 constexpr int TEXT_ROW = 6, TEXT_COL = 26, BAR_ROW = 20;
 constexpr int NEXT_COL = 29, PREVIOUS_COL = 44, QUIT_COL = 59;  // first cells of the bars
 constexpr std::uint8_t NORMAL_SHADOW = 0x70, PRESSED_SHADOW = 0x78;
-constexpr std::uint16_t KEY_N = 0x314E, KEY_n = 0x316E, KEY_p = 0x1970, KEY_Q = 0x1051;
 
 // The page whose 14 lines fill the text area, or -1.
 int pageShown(const Simulation& sim, const Edition& ed = TPX16_EDITION) {
@@ -241,7 +240,7 @@ TEST(HelpScreen, F1OnTheMainMenuOpensTheFirstPageAndPagesOn) {
     watch(2.6);
     double t = 3.0;
     // PgUp on the first page, then forwards with every key that turns a page.
-    for (std::uint16_t k : {KEY_PGUP, KEY_N, KEY_n, KEY_PGDN, KEY_N, KEY_N, KEY_ENTER, KEY_N, KEY_p, KEY_N}) {
+    for (std::uint16_t k : {KEY_PGUP, typedKey('N'), typedKey('n'), KEY_PGDN, typedKey('N'), typedKey('N'), KEY_ENTER, typedKey('N'), typedKey('p'), typedKey('N')}) {
         sim.key(t, k);
         watch(t + 0.2);
         t += 0.3;
@@ -272,21 +271,21 @@ TEST(HelpScreen, NoPageBeforeTheFirstOrAfterTheLast) {
     HelpWindow w;
     std::vector<int> pages;
     w.watchPage(0.5, pages);
-    w.sim.key(1.0, KEY_n);
+    w.sim.key(1.0, typedKey('n'));
     w.watchPage(1.2, pages);
     w.sim.key(1.5, KEY_PGDN);
     w.watchPage(1.7, pages);
-    w.sim.key(2.0, KEY_p);
+    w.sim.key(2.0, typedKey('p'));
     w.watchPage(2.2, pages);
-    w.sim.key(2.5, KEY_Q);
+    w.sim.key(2.5, typedKey('Q'));
     EXPECT_TRUE(w.open(43));
     EXPECT_EQ(pages, (std::vector<int>{43, 43, 43, 42}));
 
     HelpWindow first;
     pages.clear();
-    first.sim.key(1.0, KEY_p);
+    first.sim.key(1.0, typedKey('p'));
     first.watchPage(1.2, pages);
-    first.sim.key(1.5, KEY_N);
+    first.sim.key(1.5, typedKey('N'));
     first.watchPage(1.7, pages);
     first.sim.key(2.0, KEY_ESC);
     EXPECT_TRUE(first.open(0));
@@ -299,7 +298,7 @@ TEST(HelpScreen, ClosingRestoresTheScreenAndTheCursorExactly) {
     const std::vector<std::uint16_t> before = w.cells();
     std::vector<std::uint16_t> during;
     std::uint8_t cursorRowDuring = 0;
-    w.sim.keys(1.0, {KEY_N, KEY_N, KEY_p});
+    w.sim.keys(1.0, {typedKey('N'), typedKey('N'), typedKey('p')});
     w.sim.at(1.5, [&] {
         during = w.cells();
         cursorRowDuring = w.sim.machine->video.cursorRow.load();

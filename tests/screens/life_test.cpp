@@ -12,8 +12,6 @@ namespace {
 using testing::answeredPs2;
 using testing::runProgram;
 
-constexpr std::uint16_t KEY_L = 0x266C, KEY_C = 0x2E63, KEY_D = 0x2064, KEY_S = 0x1F73, KEY_Q = 0x1071,
-                        KEY_A = 0x1E41, KEY_B = 0x3062;
 
 TEST(LifeCounter, TimeLivedBorrowsThroughMinutesHoursAndDays) {
     struct Case {
@@ -66,7 +64,7 @@ struct LifeRun : testing::ScriptedRun<LifeRun> {
         answeredPs2(sim);
         sim.setClock(year, month, day, hour, minute, second);
         sim.click(1.5, 8, 16);
-        sim.key(2.0, KEY_L);
+        sim.key(2.0, typedKey('l'));
     }
     LifeRun& at(double time) {
         t = time;
@@ -78,7 +76,7 @@ TEST(LifeDisplay, AMomentInTheFutureIsRefusedAndNowIsAllowed) {
     // The clock reads 00:00:03 at 3.3 s and 00:00:04 at 4.5 s (as last read by
     // the refresh, which a start on a whole ten seconds keeps in step).
     LifeRun run(2024, 3, 2, 0, 0, 0);
-    run.key(KEY_A).key(KEY_ENTER);
+    run.key(typedKey('A')).key(KEY_ENTER);
     const Shot& dialog = run.shot();
     run.key(KEY_LEFT).key(KEY_UP, 6).at(3.3).key(KEY_ENTER);  // 00:00:06
     const Shot& refused = run.shot();
@@ -129,11 +127,11 @@ TEST(LifeDisplay, BornYesterdayAt2300SeenAt0100) {
 TEST(LifeDisplay, EscEndsTheNameAndQLeavesFromTheBirthEntry) {
     LifeRun run(2024, 3, 2, 12, 0, 0);
     const Shot& name = run.shot();
-    run.key(KEY_B).key(KEY_ESC);
+    run.key(typedKey('b')).key(KEY_ESC);
     const Shot& dialog = run.shot();
-    run.key(KEY_UP).key(KEY_S);
+    run.key(KEY_UP).key(typedKey('s'));
     const Shot& skipped = run.shot();
-    run.key(KEY_Q);
+    run.key(typedKey('q'));
     const Shot& back = run.shot();
     run.run();
     EXPECT_EQ(name.at(3, 48, 4), "Life");
@@ -156,13 +154,13 @@ TEST(LifeDisplay, EscEndsTheNameAndQLeavesFromTheBirthEntry) {
 
 TEST(LifeDisplay, TheCountRunsOnUnderTheCalendarAndDoAgainAsksTheNameAgain) {
     LifeRun run(2024, 3, 2, 12, 0, 0);
-    run.key(KEY_A).key(KEY_ENTER).at(2.6).key(KEY_ENTER);  // today at 00:00:00
+    run.key(typedKey('A')).key(KEY_ENTER).at(2.6).key(KEY_ENTER);  // today at 00:00:00
     const Shot& before = run.shot();
-    run.at(3.0).key(KEY_C);
+    run.at(3.0).key(typedKey('c'));
     const Shot& calendar = run.shot();
     run.at(6.0).key(KEY_ESC);
     const Shot& after = run.shot();
-    run.key(KEY_D);
+    run.key(typedKey('d'));
     const Shot& again = run.shot();
     run.run();
     EXPECT_EQ(lived(before), "        0|12:00:02");

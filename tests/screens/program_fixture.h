@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios/key_codes.h"
 #include "platform/sim/sim_backend.h"
 #include "shell/program.h"
 #include "shell/startup.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios/key_codes.h"
 #include "platform/sim/sim_backend.h"
 #include "shell/edition.h"
 #include "shell/program.h"
@@ -13,7 +14,6 @@
 namespace tpx {
 namespace {
 
-constexpr std::uint16_t KEY_D = 0x2044, KEY_S = 0x1F53, KEY_C = 0x2E43;
 constexpr std::uint32_t FIRST = 5, NEXT = 2;
 
 // Screen cell of a bar's first label character.
@@ -114,9 +114,9 @@ TEST(SettingPad, AClickGivesTheBarsKeyAtTheRelease) {
         {PAD_ENTRY, PAD_DATE_MODE, false, PAD_QUIT, KEY_ESC},  // Escape, never the letter Q
         {PAD_ENTRY, PAD_DATE_MODE, false, PAD_UP, KEY_UP},
         {PAD_ENTRY, PAD_DATE_MODE, false, PAD_DOWN, KEY_DOWN},
-        {PAD_DATES, PAD_DATE_MODE, false, PAD_SEVENTH, KEY_D},
-        {PAD_SYNC_SETTING, PAD_DATE_MODE, false, PAD_EIGHTH, KEY_S},
-        {PAD_DATES, PAD_DATE_MODE, true, PAD_EIGHTH, KEY_C},
+        {PAD_DATES, PAD_DATE_MODE, false, PAD_SEVENTH, typedKey('D')},
+        {PAD_SYNC_SETTING, PAD_DATE_MODE, false, PAD_EIGHTH, typedKey('S')},
+        {PAD_DATES, PAD_DATE_MODE, true, PAD_EIGHTH, typedKey('C')},
         {PAD_DAY_COUNT, PAD_PAGING_MODE, true, PAD_SEVENTH, KEY_PGUP},
         {PAD_DAY_COUNT, PAD_PAGING_MODE, true, PAD_EIGHTH, KEY_PGDN},
     };
@@ -160,7 +160,7 @@ TEST(SettingPad, DoAgainWaitsForTheReleaseWhilePgUpRepeats) {
     Pad dates(PAD_DATES, PAD_DATE_MODE, true);
     dates.press(PAD_SEVENTH);
     EXPECT_TRUE(dates.hold(PAD_SEVENTH, 20).empty());
-    EXPECT_EQ(dates.release(PAD_SEVENTH), KEY_D);
+    EXPECT_EQ(dates.release(PAD_SEVENTH), typedKey('D'));
 
     Pad paging(PAD_DAY_COUNT, PAD_PAGING_MODE);
     paging.press(PAD_SEVENTH);

@@ -9,7 +9,6 @@ namespace {
 using testing::answeredPs2;
 using testing::runProgram;
 
-constexpr std::uint16_t KEY_F2 = 0x3C00, KEY_F4 = 0x3E00, KEY_F5 = 0x3F00, KEY_F9 = 0x4300, KEY_F10 = 0x4400;
 
 using testing::Shot;
 

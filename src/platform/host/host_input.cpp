@@ -2,27 +2,15 @@
 
 #include <cstring>
 
+#include "platform/bios/key_codes.h"
 #include "platform/hardware/cp437_glyphs.h"
 
 namespace tpx {
 
 namespace {
 
-constexpr std::uint8_t LETTER_SCAN[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                          0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                          0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-
-// Make codes of the US keys that type 20h-7Eh.
-constexpr std::uint8_t ASCII_SCAN[95] = {
-    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  // sp-/
-    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A,                                      // 0-9
-    0x27, 0x27, 0x33, 0x0D, 0x34, 0x35, 0x03,                                                        // :-@
-    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,                    // A-M
-    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,                    // N-Z
-    0x1A, 0x2B, 0x1B, 0x07, 0x0C, 0x29,                                                              // [-`
-    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,                    // a-m
-    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,                    // n-z
-    0x1A, 0x2B, 0x1B, 0x29};                                                                         // {-~
+// Make code of the letter key `index` (0 for A).
+constexpr std::uint8_t letterScan(int index) { return ASCII_SCAN['a' - 0x20 + index]; }
 
 constexpr int SHIFT = 1, ALT = 2, CTRL = 4;
 
@@ -40,19 +28,19 @@ std::uint16_t plainKey(std::uint8_t c) {
     switch (c) {
         case 0x00: return 0x0300;  // Ctrl-2 / Ctrl-Space
         case 0x08: return 0x2308;  // Ctrl-H, a character
-        case 0x09: return 0x0F09;
+        case 0x09: return KEY_TAB;
         case 0x0A: return 0x240A;  // Ctrl-J
-        case 0x0D: return 0x1C0D;
-        case 0x1B: return 0x011B;
+        case 0x0D: return KEY_ENTER;
+        case 0x1B: return KEY_ESC;
         case 0x1C: return 0x2B1C;
         case 0x1D: return 0x1B1D;
         case 0x1E: return 0x071E;
         case 0x1F: return 0x0C1F;
-        case 0x7F: return 0x0E08;  // the terminal's Backspace
+        case 0x7F: return KEY_BACKSPACE;  // the terminal's Backspace
         default: break;
     }
-    if (c < 0x1B) return static_cast<std::uint16_t>((LETTER_SCAN[c - 1] << 8) | c);
-    if (c >= 0x20 && c < 0x7F) return static_cast<std::uint16_t>((ASCII_SCAN[c - 0x20] << 8) | c);
+    if (c < 0x1B) return static_cast<std::uint16_t>((letterScan(c - 1) << 8) | c);
+    if (c >= 0x20 && c < 0x7F) return typedKey(static_cast<char>(c));
     return 0;
 }
 
@@ -61,7 +49,7 @@ std::uint16_t plainKey(std::uint8_t c) {
 std::uint16_t altKey(std::uint8_t c, std::uint8_t& scan) {
     if (c >= 'A' && c <= 'Z') c = static_cast<std::uint8_t>(c + 0x20);
     if (c >= 'a' && c <= 'z') {
-        scan = LETTER_SCAN[c - 'a'];
+        scan = letterScan(c - 'a');
         return static_cast<std::uint16_t>(scan << 8);
     }
     if (c >= '1' && c <= '9') {

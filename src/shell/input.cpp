@@ -130,13 +130,13 @@ void flushKeyboard(Program& p) {
     }
 }
 
-void clockRefresh(Program& p) {
+bool clockRefresh(Program& p) {
     ShellState& s = p.shell;
     // SIGTERM and SIGHUP end the program through shutdown at its next idle,
     // with the exit code of a process ended by that signal.
     if (const int sig = p.m.terminationSignal.load(std::memory_order_relaxed)) shutdown(p, 128 + sig);
-    if (s.refreshTicks < 18) return;
-    if (readRtcTime(p) != RtcRead::Read) return;
+    if (s.refreshTicks < 18) return false;
+    if (readRtcTime(p) != RtcRead::Read) return false;
     s.refreshTicks = 0;
     if (s.LifeActive) lifeSecond(p);
     const std::uint8_t* t = p.clock.ClockText;
@@ -145,10 +145,11 @@ void clockRefresh(Program& p) {
         readRtcDate(p);
         completeDateRecord(p.clock.TodayDate);
     }
-    if (!s.clockLineOn) return;
+    if (!s.clockLineOn) return true;
     writeText(p, p.clock.ClockText, nullptr, 1, 46, 0x1F, 0x0F);
     if (at(3) == '0' && at(4) == '0' && at(6) == '0' && at(7) == '0') chime(p);
     if (s.timeBarsOn) updateTimeBars(p);
+    return true;
 }
 
 InputEvent waitEvent(Program& p, WaitMode mode) {

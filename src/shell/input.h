@@ -21,8 +21,8 @@ void playTone(Program& p, std::uint32_t hz, std::uint32_t ticks);
 void askPs2Question(Program& p, bool atStartUp = false);
 
 // The clock line, the midnight date refresh, the chime and the Time screen's
-// bars, about once a second.
-void clockRefresh(Program& p);
+// bars, about once a second. True when it read a new time.
+bool clockRefresh(Program& p);
 // F2 to F5 on the VGA palette.
 void brighten(Program& p);
 void dim(Program& p);

@@ -234,9 +234,16 @@ void redrawTimeScreen(Program& p) {
     s.clockLineOn = ON;
     const std::uint32_t start = s.tickCounter;
     const std::uint32_t mask = p.edition.bits == 16 ? 0xFFFF : 0xFFFFFFFF;
-    // Long enough for the clock refresh to read the time the bars show.
-    while (((s.tickCounter - start) & mask) < 20) {
-        clockRefresh(p);
+    // The bars are filled from a reading the refresh made while the screen
+    // opened: one taken earlier may be long past, and a second whose units
+    // digit is the one the clock text shows counts as unchanged, so 20 ticks
+    // alone can pass without a reading (a clock that fails to answer is
+    // waited for a few seconds at most).
+    bool read = false;
+    for (;;) {
+        const std::uint32_t waited = (s.tickCounter - start) & mask;
+        if (waited >= 20 && (read || waited >= 60)) break;
+        if (clockRefresh(p)) read = true;
         p.m.idle();
     }
     drawTimeBoxes(p);

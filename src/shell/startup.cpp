@@ -529,6 +529,9 @@ void startUp(Program& p) {
     setClockTimeSeparator(p.clock, p.config.timeSeparator());
     readRtcDate(p);
     completeDateRecord(p.clock.TodayDate);
+    // The time too, so that the clock text's time is a real reading from
+    // the start: the first refresh compares its seconds with it.
+    readRtcTime(p);
     s.helpTopic = 0;
     drawMainScreen(p);
     hookVectors(p);

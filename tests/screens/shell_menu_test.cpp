@@ -145,6 +145,30 @@ TEST(ShellMenu, TimeScreenBarsAtMidnightAndAfterwards) {
     EXPECT_EQ(after.attrs[19][36 + shown + 1], 0x74);
 }
 
+// Whenever in its second the program starts, the bars come up for the time
+// of day: also when the first refresh falls in a second ending in 0, the
+// digit the clock text starts with.
+TEST(ShellMenu, TimeScreenBarsAreFilledFromARealReadingAtStart) {
+    for (int tenth = 0; tenth < 10; ++tenth) {
+        Simulation sim;
+        answeredPs2(sim);
+        sim.setClock(2024, 3, 1, 13, 47, 9, tenth * NANOS_PER_SECOND / 10);
+        Shot s;
+        sim.at(3.0, [&] { s = shoot(sim); });
+        sim.key(3.5, KEY_ESC);
+        runProgram(sim);
+        // Hours 0 to 13 filled and 14 not; minutes 0 to 29 on the upper row,
+        // 30 to 47 on the lower row leftwards from its end.
+        EXPECT_EQ(s.attrs[6][36 + 13], 0x17) << tenth;
+        EXPECT_EQ(s.attrs[6][36 + 14], 0x71) << tenth;
+        EXPECT_EQ(s.attrs[12][36 + 29], 0xE7) << tenth;
+        EXPECT_EQ(s.attrs[13][65 - 17], 0xE7) << tenth;
+        EXPECT_EQ(s.attrs[13][65 - 18], 0x7E) << tenth;
+        // Seconds 0 to 10 at least (filled in 47h, later ones in 40h).
+        for (int cell = 0; cell <= 10; ++cell) EXPECT_NE(s.attrs[19][36 + cell], 0x74) << tenth << " " << cell;
+    }
+}
+
 TEST(ShellMenu, EscEndsFromAboutAndQuitAndEnterOnlyOnQuit) {
     struct Case {
         std::vector<std::uint16_t> keys;

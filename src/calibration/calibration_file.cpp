@@ -16,9 +16,11 @@ AttrText ascii(const char* s) { return reinterpret_cast<AttrText>(s); }
 
 const char* calPath(Program& p) { return p.shell.DataFilePaths[CAL_FILE]; }
 
-// A failed step at start-up: reported by callDos's rules, then the end.
+// A start-up step that failed: reported by callDos's rules, then the end
+// with exit code 1, for a start that could not complete is no success
+// (Abort in the critical error report ends with 2 on its own).
 void orEnd(Program& p, DosOutcome o) {
-    if (!dosSucceeded(p, o)) shutdown(p, 0);
+    if (!dosSucceeded(p, o)) shutdown(p, 1);
 }
 
 bool closeHandle(Program& p, std::uint16_t handle) {
@@ -26,6 +28,45 @@ bool closeHandle(Program& p, std::uint16_t handle) {
     r.setAh(0x3E);
     r.bx = handle;
     return dosSucceeded(p, callDos(p, r));
+}
+
+// Reads up to 64 bytes into t; a shorter file fills only what it holds, the
+// rest keeps what t held.
+DosOutcome readTable(Program& p, std::uint16_t handle, CalibrationTable& t) {
+    static std::uint8_t buf[CalibrationTable::SIZE];
+    Regs r;
+    r.setAh(0x3F);
+    r.bx = handle;
+    r.cx = CalibrationTable::SIZE;
+    r.buffer = buf;
+    const DosOutcome o = callDos(p, r);
+    if (o == DosOutcome::Success)
+        std::memcpy(t.bytes, buf, r.ax <= CalibrationTable::SIZE ? r.ax : CalibrationTable::SIZE);
+    return o;
+}
+
+// Writes the 64 bytes of t at the file pointer: true when all were written
+// (a short write is reported as a full disk).
+bool writeTable(Program& p, std::uint16_t handle, const CalibrationTable& t) {
+    Regs r;
+    r.setAh(0x40);
+    r.bx = handle;
+    r.cx = CalibrationTable::SIZE;
+    r.input = t.bytes;
+    if (!dosSucceeded(p, callDos(p, r))) return false;
+    if (r.ax >= CalibrationTable::SIZE) return true;
+    reportProgramError(p, 0x40, 39, 1, 7, 2);
+    return false;
+}
+
+// The entries a save writes one by one: each level's figures and date as one
+// (never half of one run and half of another), and the PS/2 answer. The
+// reserved bytes stay as the file holds them.
+void takeChangedEntries(const Program& p, CalibrationTable& file) {
+    const int entries[4][2] = {{0, 20}, {20, 20}, {40, 20}, {CalibrationTable::PS2_OFFSET, p.edition.ps2AnswerBytes}};
+    for (const auto& e : entries)
+        if (std::memcmp(p.calibration.bytes + e[0], p.calibrationAsFiled.bytes + e[0], e[1]) != 0)
+            std::memcpy(file.bytes + e[0], p.calibration.bytes + e[0], e[1]);
 }
 
 }  // namespace
@@ -38,25 +79,18 @@ void loadCalibrationFile(Program& p) {
     DosOutcome o = callDos(p, r);
     if (o == DosOutcome::Success) {
         const std::uint16_t handle = r.ax;
-        static std::uint8_t buf[CalibrationTable::SIZE];
-        r = Regs{};
-        r.setAh(0x3F);
-        r.bx = handle;
-        r.cx = CalibrationTable::SIZE;
-        r.buffer = buf;
-        orEnd(p, callDos(p, r));
-        // A short file fills only what it holds; the rest keeps its defaults.
-        std::memcpy(p.calibration.bytes, buf, r.ax <= CalibrationTable::SIZE ? r.ax : CalibrationTable::SIZE);
-        if (!closeHandle(p, handle)) shutdown(p, 0);
+        orEnd(p, readTable(p, handle, p.calibration));
+        if (!closeHandle(p, handle)) shutdown(p, 1);
+        p.calibrationAsFiled = p.calibration;
         return;
     }
     if (o == DosOutcome::Aborted) shutdown(p, 2);
-    if (o == DosOutcome::Cancelled) shutdown(p, 0);
+    if (o == DosOutcome::Cancelled) shutdown(p, 1);
     std::uint32_t free = 0;
-    if (!freeDiskSpace(p, p.shell.startDirectory[0], free)) shutdown(p, 0);
+    if (!freeDiskSpace(p, p.shell.startDirectory[0], free)) shutdown(p, 1);
     if (free < CalibrationTable::SIZE) {
         reportProgramError(p, 0x36, 250, 1, 4, 2);
-        shutdown(p, 0);
+        shutdown(p, 1);
     }
     r = Regs{};
     r.setAh(0x5B);
@@ -65,34 +99,49 @@ void loadCalibrationFile(Program& p) {
     orEnd(p, callDos(p, r));
     const std::uint16_t handle = r.ax;
     static const CalibrationTable DEFAULTS = CalibrationTable::defaults();
-    r = Regs{};
-    r.setAh(0x40);
-    r.bx = handle;
-    r.cx = CalibrationTable::SIZE;
-    r.input = DEFAULTS.bytes;
-    orEnd(p, callDos(p, r));
-    if (!closeHandle(p, handle)) shutdown(p, 0);
+    const bool written = writeTable(p, handle, DEFAULTS);
+    const bool closed = closeHandle(p, handle);
+    if (!written) {
+        // A file that never got its record (a full disk, a file-size limit)
+        // goes again, so the next start creates it afresh.
+        r = Regs{};
+        r.setAh(0x41);
+        r.input = calPath(p);
+        callDos(p, r);
+    }
+    if (!written || !closed) shutdown(p, 1);
+    p.calibrationAsFiled = DEFAULTS;
 }
 
 bool saveCalibrationFile(Program& p) {
     setDosClockFromRtc(p);
     setReportFileName(p, ".CAL");
+    // Read and write, deny all: no other instance reads or writes the file
+    // until this one has put its changes in.
     Regs r;
     r.ax = 0x3D92;
     r.input = calPath(p);
     if (!dosSucceeded(p, callDos(p, r))) return false;
     const std::uint16_t handle = r.ax;
-    r = Regs{};
-    r.setAh(0x40);
-    r.bx = handle;
-    r.cx = CalibrationTable::SIZE;
-    r.input = p.calibration.bytes;
-    bool written = dosSucceeded(p, callDos(p, r));
-    if (written && r.ax < CalibrationTable::SIZE) {
-        reportProgramError(p, 0x40, 39, 1, 7, 2);  // a short write: the disk is full
-        written = false;
+    // Another instance on the same directory may have saved since this one
+    // read the file: its entries stay, only what changed here is written.
+    static CalibrationTable merged;
+    merged = CalibrationTable::defaults();
+    bool written = dosSucceeded(p, readTable(p, handle, merged));
+    if (written) {
+        takeChangedEntries(p, merged);
+        r = Regs{};
+        r.ax = 0x4200;
+        r.bx = handle;
+        r.cx = r.dx = 0;
+        written = dosSucceeded(p, callDos(p, r)) && writeTable(p, handle, merged);
     }
-    return closeHandle(p, handle) && written;
+    written = closeHandle(p, handle) && written;
+    if (written) {
+        p.calibration = merged;
+        p.calibrationAsFiled = merged;
+    }
+    return written;
 }
 
 void drawCalibrationSummary(Program& p) {

@@ -7,11 +7,14 @@
 namespace tpx {
 
 // Start-up: reads the file, or creates it with the default record; a failure
-// is reported and ends the program.
+// is reported and ends the program with exit code 1 (2 after Abort).
 void loadCalibrationFile(Program& p);
-// Writes the 64 bytes at the start of the file; true when they were written.
-// A failure is reported (or was answered in the critical error report) and
-// the figures stay in memory.
+// Writes the 64 bytes at the start of the file: the entries changed here
+// since the file was last read or written, the others as the file holds them
+// (another instance on the same directory may have saved meanwhile); the
+// table in memory then holds the file's. True when the bytes were written; a
+// failure is reported (or was answered in the critical error report) and the
+// figures stay in memory.
 bool saveCalibrationFile(Program& p);
 // The work-area text of the Calibrate screen.
 void drawCalibrationSummary(Program& p);

@@ -37,6 +37,9 @@ struct Program {
     LayoutState layouts;
     ShellState shell;
     CalibrationTable calibration = CalibrationTable::defaults();
+    // The table as this instance last read or wrote the file: a save writes
+    // only the entries that differ from it.
+    CalibrationTable calibrationAsFiled = CalibrationTable::defaults();
     ErrorState errors;
     DatesState dates;
     CalendarState calendar;

@@ -27,7 +27,7 @@ struct ShellState {
     std::uint8_t startAttribute = 0x07;
     std::uint16_t startCursorShape = 0x0607, fullCursorShape = 0x0007;
     std::uint8_t savedMasterMask = 0, savedSlaveMask = 0, savedRtcA = 0, savedRtcB = 0;
-    Handler oldInt05, oldInt08, oldInt1B;
+    Handler oldInt05, oldInt08, oldInt1B, oldInt24;
     std::uint8_t palette[768]{};
     std::uint8_t savedPaletteReg6[3]{};
     std::uint16_t printScreenRequested = 0;

@@ -321,16 +321,14 @@ void readStartDirectory(Program& p) {
     r.setAh(0x47);
     r.setDl(0);
     r.buffer = d + 3;
-    if (!dosSucceeded(p, callDos(p, r))) shutdown(p, 0);
+    if (!dosSucceeded(p, callDos(p, r))) shutdown(p, 1);
 }
-
-Handler oldInt24;
 
 void hookVectors(Program& p) {
     Machine& m = p.m;
     p.shell.oldInt05 = m.getVector(0x05);
     m.setVector(0x05, Handler::to<[](Program& p, Regs&) { p.shell.printScreenRequested = ON; }>(&p));
-    oldInt24 = m.getVector(0x24);
+    p.shell.oldInt24 = m.getVector(0x24);
     m.setVector(0x24, Handler::to<&criticalErrorHandler>(&p));
     m.setVector(0x23, Handler::to<[](Program&, Regs&) {}>(&p));
     p.shell.oldInt08 = m.getVector(0x08);
@@ -466,7 +464,7 @@ void shutdown(Program& p, int code) {
         m.setVector(0x05, s.oldInt05);
         m.setVector(0x08, s.oldInt08);
         m.setVector(0x1B, s.oldInt1B);
-        m.setVector(0x24, oldInt24);
+        m.setVector(0x24, s.oldInt24);
     }
     r = Regs{};
     r.setAh(0x01);

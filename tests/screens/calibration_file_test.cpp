@@ -1,6 +1,8 @@
 // The calibration file: its bytes, files of any length or content, and the
 // summary of the Calibrate screen.
 #include <cerrno>
+#include <cmath>
+#include <optional>
 #include <random>
 
 #include "calibration/calibration_file.h"
@@ -10,6 +12,7 @@ namespace tpx {
 namespace {
 
 using testing::runProgram;
+using namespace std::string_literals;
 
 
 std::string le(std::uint64_t v, int n) {
@@ -108,7 +111,7 @@ TEST(CalibrationFile, AShortWriteOfASaveIsReportedAsDiskFull) {
     EXPECT_EQ(message, "Disk Full");
 }
 
-TEST(CalibrationFile, NoRoomForTheFileIsProgramError250) {
+TEST(CalibrationFile, NoRoomForTheFileIsProgramError250AndAFailedStart) {
     Simulation sim;
     sim.backend.freeSpace = 63;
     std::string message;
@@ -116,8 +119,92 @@ TEST(CalibrationFile, NoRoomForTheFileIsProgramError250) {
     sim.key(1.5, KEY_ENTER);
     auto r = runProgram(sim);
     EXPECT_EQ(message, "Insufficient Space on Disk to Create TPX16.CAL");
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_FALSE(sim.fileExists("TPX16.CAL"));
+}
+
+TEST(CalibrationFile, AFirstStartThatCannotWriteTheRecordIsReportedAndLeavesNoEmptyFile) {
+    // A full disk or a file-size limit: the created file takes no bytes.
+    Simulation sim;
+    sim.backend.injectFault(FileOp::Write, EFBIG, 1);
+    std::string message;
+    sim.at(1.0, [&] { message = sim.text(14, 25, 9); });
+    sim.key(1.5, KEY_ENTER);
+    auto r = runProgram(sim);
+    EXPECT_EQ(message, "Disk Full");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(sim.fileExists("TPX16.CAL"));
+}
+
+// Calibrate, Low, skip the synchronisation, S after ten seconds, the stop
+// instant 00:00:13 entered, Continue; from time t on the main menu.
+double calibrateLow(Simulation& sim, double t) {
+    sim.key(t, KEY_DOWN);
+    sim.key(t += 0.3, KEY_ENTER);
+    sim.key(t += 0.5, 0x1F73);  // s: skip; the run starts at the next second
+    const double stop = std::ceil(t) + 10.0;
+    sim.key(stop, 0x1F73);
+    t = stop + 0.5;
+    for (int i = 0; i < 5; ++i) sim.key(t += 0.1, KEY_RIGHT);
+    for (int i = 0; i < static_cast<int>(stop); ++i) sim.key(t += 0.1, KEY_UP);
+    sim.key(t += 0.2, KEY_ENTER);
+    sim.key(t += 1.0, 0x2E63);  // c: Continue
+    return t;
+}
+
+TEST(CalibrationFile, TwoProgramsOnOneDriveKeepEachOthersEntries) {
+    // B starts first and reads the file; A then calibrates Low and saves; B
+    // answers F9 and saves: A's Low figures stay, B's answer is added.
+    Simulation b;
+    testing::answeredPs2(b);
+    MachineProfile shared;
+    shared.dataDirectory = b.dataDir;
+    std::optional<int> aExit;
+    std::string aLow, bLowBefore, bLowAfter;
+    b.key(1.5, KEY_DOWN);  // Calibrate: F9 acts away from Time
+    b.at(2.0, [&] {
+        bLowBefore = b.text(9, 24, 30);
+        Simulation a(shared);
+        const double t = calibrateLow(a, 1.5);
+        a.key(t + 1.0, KEY_ESC);
+        aExit = runProgram(a).exitCode;
+        aLow = a.file("TPX16.CAL").substr(0, 20);
+    });
+    b.key(2.5, KEY_F9);
+    b.key(3.0, 0x1579);     // y
+    b.key(3.5, KEY_ENTER);  // the warning
+    b.key(4.0, KEY_UP);
+    b.key(5.0, KEY_DOWN);   // the summary drawn again
+    b.at(5.5, [&] { bLowAfter = b.text(9, 24, 30); });
+    b.key(6.0, KEY_ESC);
+    auto r = runProgram(b);
+    EXPECT_EQ(aExit, 0);
+    EXPECT_EQ(r.exitCode, 0);
+    ASSERT_NE(aLow, std::string(20, '\0'));
+    const std::string file = b.file("TPX16.CAL");
+    ASSERT_EQ(file.size(), 64u);
+    EXPECT_EQ(file.substr(0, 20), aLow);
+    EXPECT_EQ(file.substr(20, 40), std::string(40, '\0'));
+    EXPECT_EQ(file.substr(60), "\xFF\xFF\x00\x00"s);
+    // B now holds the figures the file holds.
+    EXPECT_EQ(bLowBefore, "LOW:         Not Calibrated   ");
+    EXPECT_NE(bLowAfter.find("32.0000"), std::string::npos) << bLowAfter;
+}
+
+TEST(CalibrationFile, AnAnswerSetOnlyInMemoryReachesTheFileAtTheNextSave) {
+    // Without the keyboard intercept the answer is 0 in memory, whatever the
+    // file says; the next save writes it.
+    MachineProfile profile;
+    profile.keyboardIntercept = false;
+    Simulation sim(profile);
+    sim.writeFile("TPX16.CAL", std::string(60, '\0') + "\x0F\x00\x00\x00"s);
+    const double t = calibrateLow(sim, 1.5);
+    sim.key(t + 1.0, KEY_ESC);
+    auto r = runProgram(sim);
+    EXPECT_EQ(r.exitCode, 0);
+    const std::string file = sim.file("TPX16.CAL");
+    EXPECT_NE(file.substr(0, 8), std::string(8, '\0'));
+    EXPECT_EQ(file.substr(60), std::string(4, '\0'));
 }
 
 }  // namespace

@@ -117,13 +117,15 @@ static std::string makeTempDir() {
 }
 
 Simulation::Simulation(MachineProfile profile) {
-    dataDir = profile.dataDirectory.empty() ? makeTempDir() : profile.dataDirectory;
+    ownsDataDir_ = profile.dataDirectory.empty();
+    dataDir = ownsDataDir_ ? makeTempDir() : profile.dataDirectory;
     profile.dataDirectory = dataDir;
     machine = std::make_unique<Machine>(backend, std::move(profile));
 }
 
 Simulation::~Simulation() {
     machine.reset();
+    if (!ownsDataDir_) return;  // another simulation's drive, shared
     std::error_code ec;
     std::filesystem::remove_all(dataDir, ec);
 }

@@ -84,7 +84,8 @@ private:
 };
 
 // A simulated PC ready for the program: backend, machine and a temporary data
-// directory, plus the script helpers tests use.
+// directory (or the profile's, which two simulations may share), plus the
+// script helpers tests use.
 class Simulation {
 public:
     explicit Simulation(MachineProfile profile = {});
@@ -116,6 +117,9 @@ public:
     std::string file(const std::string& name) const;
     bool fileExists(const std::string& name) const;
     void writeFile(const std::string& name, const std::string& bytes) const;
+
+private:
+    bool ownsDataDir_ = true;  // a temporary directory made for this simulation
 };
 
 }  // namespace tpx

@@ -2,11 +2,15 @@
 
 #include <cstdio>
 
+#include "base/flags.h"
+#include "base/input_event.h"
 #include "calibration/calibration_file.h"
 #include "calibration/calibration_math.h"
 #include "dates/date_entry.h"
+#include "platform/bios/key_codes.h"
 #include "shell/input.h"
 #include "shell/main_menu.h"
+#include "shell/program.h"
 #include "text/cp437.h"
 #include "timing/clock_sync.h"
 #include "timing/tick_engine.h"

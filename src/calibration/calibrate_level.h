@@ -2,9 +2,11 @@
 // outside source, the figures and the file.
 #pragma once
 
-#include "shell/program.h"
+#include "calibration/calibration_table.h"
 
 namespace tpx {
+
+struct Program;
 
 void calibrateLevel(Program& p, PrecisionLevel level);
 

@@ -1,9 +1,12 @@
 #include "calibration/calibrate_screen.h"
 
+#include "base/flags.h"
+#include "base/input_event.h"
 #include "calibration/calibrate_level.h"
 #include "calibration/calibration_file.h"
 #include "shell/input.h"
 #include "shell/main_menu.h"
+#include "shell/program.h"
 #include "ui/top_menu.h"
 
 namespace tpx {

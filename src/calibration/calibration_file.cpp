@@ -4,6 +4,7 @@
 
 #include "help/extended_error.h"
 #include "shell/main_menu.h"
+#include "shell/program.h"
 #include "shell/startup.h"
 #include "text/cp437.h"
 #include "ui/screen.h"

@@ -2,9 +2,11 @@
 // screen, and the refusal of levels without calibration data.
 #pragma once
 
-#include "shell/program.h"
+#include "calibration/calibration_table.h"
 
 namespace tpx {
+
+struct Program;
 
 // Start-up: reads the file, or creates it with the default record; a failure
 // is reported and ends the program with exit code 1 (2 after Abort).

@@ -1,5 +1,7 @@
 #include "dates/date_entry.h"
 
+#include "base/input_event.h"
+#include "platform/bios/key_codes.h"
 #include "shell/input.h"
 #include "shell/program.h"
 #include "timing/rtc_access.h"

@@ -1,7 +1,10 @@
 #include "dates/life.h"
 
+#include "base/flags.h"
+#include "base/input_event.h"
 #include "dates/dates_screen.h"
 #include "dates/month_calendar.h"
+#include "platform/bios/key_codes.h"
 #include "shell/input.h"
 #include "shell/main_menu.h"
 #include "shell/program.h"

@@ -1,6 +1,10 @@
 #include "dates/month_calendar.h"
 
+#include "base/flags.h"
+#include "base/input_event.h"
+#include "platform/bios/key_codes.h"
 #include "shell/input.h"
+#include "shell/program.h"
 #include "text/cp437.h"
 #include "ui/screen.h"
 #include "ui/setting_pad.h"

@@ -4,9 +4,10 @@
 
 #include "dates/calendar.h"
 #include "dates/holidays.h"
-#include "shell/program.h"
 
 namespace tpx {
+
+struct Program;
 
 // Shows the month and year of `date` and lets the user step through months
 // and years until Esc or Quit; then puts back the screen under it. The

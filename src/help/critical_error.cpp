@@ -2,8 +2,12 @@
 
 #include <cstdio>
 
+#include "base/flags.h"
+#include "base/input_event.h"
 #include "help/help.h"
+#include "platform/bios/key_codes.h"
 #include "shell/input.h"
+#include "shell/program.h"
 #include "text/cp437.h"
 #include "text/error_messages.h"
 #include "ui/screen.h"

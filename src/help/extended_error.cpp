@@ -3,8 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/flags.h"
+#include "base/input_event.h"
 #include "help/help.h"
+#include "platform/bios/key_codes.h"
 #include "shell/input.h"
+#include "shell/program.h"
 #include "shell/startup.h"
 #include "text/cp437.h"
 #include "text/error_messages.h"

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 
-#include "shell/program.h"
+#include "platform/regs.h"
 
 namespace tpx {
+
+struct Program;
 
 enum class DosOutcome { Success, DosError, Cancelled, Aborted };
 

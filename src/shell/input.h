@@ -4,9 +4,12 @@
 
 #include <cstdint>
 
-#include "shell/program.h"
+#include "base/input_event.h"
+#include "platform/regs.h"
 
 namespace tpx {
+
+struct Program;
 
 enum class WaitMode { Wait, Poll };
 

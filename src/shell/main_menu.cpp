@@ -1,6 +1,10 @@
 #include "shell/main_menu.h"
 
+#include "base/flags.h"
+#include "base/input_event.h"
+#include "platform/bios/key_codes.h"
 #include "shell/input.h"
+#include "shell/program.h"
 #include "shell/screens.h"
 #include "shell/startup.h"
 #include "text/cp437.h"

@@ -3,10 +3,12 @@
 
 #include <cstdint>
 
-#include "shell/program.h"
+#include "base/input_event.h"
 #include "ui/screen.h"
 
 namespace tpx {
+
+struct Program;
 
 // Labels of the menu bar at the top of the right panel.
 inline constexpr std::uint8_t TOP_MENU_NORMAL = 0x1F, TOP_MENU_SELECTED = 0x71;

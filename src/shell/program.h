@@ -1,20 +1,17 @@
 // The program's whole state: one plain struct per subsystem, created once per
-// run (once per test), with no heap after start-up.
+// run (once per test), with no heap after start-up. Included by
+// implementation files only; headers forward-declare Program.
 #pragma once
 
 #include <cstdint>
 
-#include "base/flags.h"
-#include "base/input_event.h"
 #include "base/system_config.h"
-#include "dates/calendar.h"
+#include "calibration/calibration_math.h"
+#include "calibration/calibration_table.h"
 #include "dates/date_entry.h"
 #include "dates/holidays.h"
 #include "help/error_state.h"
-#include "platform/bios/key_codes.h"
 #include "platform/machine.h"
-#include "calibration/calibration_math.h"
-#include "calibration/calibration_table.h"
 #include "shell/edition.h"
 #include "shell/shell_state.h"
 #include "timing/layouts.h"

@@ -1,9 +1,12 @@
 #include "shell/screens.h"
 
+#include "base/flags.h"
+#include "base/input_event.h"
 #include "calibration/calibrate_screen.h"
 #include "dates/dates_screen.h"
 #include "shell/input.h"
 #include "shell/main_menu.h"
+#include "shell/program.h"
 #include "text/cp437.h"
 
 namespace tpx {

@@ -4,11 +4,13 @@
 #include <cstring>
 #include <memory>
 
+#include "base/flags.h"
 #include "calibration/calibration_file.h"
 #include "help/critical_error.h"
 #include "help/extended_error.h"
 #include "shell/input.h"
 #include "shell/main_menu.h"
+#include "shell/program.h"
 #include "text/cp437.h"
 #include "ui/screen.h"
 

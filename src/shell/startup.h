@@ -3,9 +3,11 @@
 
 #include <cstdint>
 
-#include "shell/program.h"
-
 namespace tpx {
+
+class Machine;
+struct Edition;
+struct Program;
 
 // Runs the whole program on a machine; returns the exit code.
 int runTemporix(Machine& m, const Edition& edition);

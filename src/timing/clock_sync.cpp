@@ -1,8 +1,12 @@
 #include "timing/clock_sync.h"
 
+#include "base/flags.h"
+#include "base/input_event.h"
 #include "dates/date_entry.h"
+#include "platform/bios/key_codes.h"
 #include "shell/input.h"
 #include "shell/main_menu.h"
+#include "shell/program.h"
 #include "text/cp437.h"
 #include "ui/setting_pad.h"
 #include "ui/screen.h"

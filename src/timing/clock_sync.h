@@ -1,9 +1,9 @@
 // The "Synchronize Real Time Clock" screen that comes before every run.
 #pragma once
 
-#include "shell/program.h"
-
 namespace tpx {
+
+struct Program;
 
 enum class SyncResult { Escape, Quit, Skip, Enter };
 

@@ -1,5 +1,6 @@
 #include "timing/tick_engine.h"
 
+#include "base/flags.h"
 #include "shell/program.h"
 
 namespace tpx {

@@ -1,6 +1,10 @@
 #include "ui/field_editor.h"
 
+#include "base/flags.h"
+#include "base/input_event.h"
+#include "platform/bios/key_codes.h"
 #include "shell/input.h"
+#include "shell/program.h"
 
 namespace tpx {
 namespace {

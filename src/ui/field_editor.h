@@ -6,10 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shell/program.h"
 #include "ui/screen.h"
 
 namespace tpx {
+
+struct Program;
 
 inline constexpr int MAX_FIELD_WIDTH = 77;
 

@@ -1,5 +1,7 @@
 #include "ui/question.h"
 
+#include "base/input_event.h"
+#include "platform/bios/key_codes.h"
 #include "shell/input.h"
 
 namespace tpx {

@@ -3,10 +3,11 @@
 
 #include <cstdint>
 
-#include "shell/program.h"
 #include "ui/screen.h"
 
 namespace tpx {
+
+struct Program;
 
 enum class Answer : std::uint8_t { No, Yes, Quit };
 

@@ -1,5 +1,7 @@
 #include "ui/screen.h"
 
+#include "shell/program.h"
+
 namespace tpx {
 namespace {
 

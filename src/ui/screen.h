@@ -8,10 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shell/program.h"
 #include "text/cp437.h"
 
 namespace tpx {
+
+struct Program;
 
 // NUL-terminated code page 437 text; the pair FFh, a switches to attribute a
 // (colour) or is skipped (monochrome).

@@ -1,5 +1,8 @@
 #include "ui/setting_pad.h"
 
+#include "base/flags.h"
+#include "base/input_event.h"
+#include "platform/bios/key_codes.h"
 #include "shell/program.h"
 #include "ui/screen.h"
 

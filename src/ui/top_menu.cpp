@@ -1,6 +1,9 @@
 #include "ui/top_menu.h"
 
+#include "base/input_event.h"
+#include "platform/bios/key_codes.h"
 #include "shell/main_menu.h"
+#include "shell/program.h"
 #include "ui/screen.h"
 
 namespace tpx {

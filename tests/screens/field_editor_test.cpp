@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "base/flags.h"
 #include "platform/bios/key_codes.h"
 #include "platform/sim/sim_backend.h"
 #include "shell/edition.h"
+#include "shell/program.h"
 #include "ui/field_editor.h"
 
 namespace tpx {

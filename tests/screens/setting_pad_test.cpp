@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/flags.h"
+#include "base/input_event.h"
 #include "platform/bios/key_codes.h"
 #include "platform/sim/sim_backend.h"
 #include "shell/edition.h"

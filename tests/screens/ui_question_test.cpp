@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "base/flags.h"
 #include "platform/bios/key_codes.h"
 #include "platform/sim/sim_backend.h"
 #include "shell/edition.h"
+#include "shell/program.h"
 #include "ui/question.h"
 
 namespace tpx {

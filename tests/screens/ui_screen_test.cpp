@@ -5,8 +5,10 @@
 
 #include <vector>
 
+#include "base/flags.h"
 #include "platform/sim/sim_backend.h"
 #include "shell/edition.h"
+#include "shell/program.h"
 #include "ui/screen.h"
 
 namespace tpx {

@@ -121,7 +121,7 @@ void Machine::dispatchUntil(Nanos t) {
             deliverInput(ev);
         }
         activity_.fetch_add(1, std::memory_order_acq_rel);
-        backend.activity();
+        backend.dispatched(next);
     }
     // Ticks of a disabled periodic interrupt are not owed later.
     if (!rtc.periodicEnabled() && rtcCursor_ < t) rtcCursor_ = t;

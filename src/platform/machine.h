@@ -58,8 +58,8 @@ public:
     }
     // Called on every foreground access before the dispatcher catches up.
     virtual void foregroundAccess(Machine&) {}
-    // The dispatcher ran something (wakes a waiting foreground).
-    virtual void activity() {}
+    // The dispatcher ran the event stamped at t.
+    virtual void dispatched(Nanos t) { (void)t; }
     // New input was posted (wakes the dispatcher).
     virtual void inputPosted() {}
     virtual void speaker(Nanos t, bool on, std::uint32_t hz) = 0;

@@ -20,6 +20,25 @@ void startRtc(Machine& m, std::uint8_t rate) {
     m.out(0x71, static_cast<std::uint8_t>(m.rtc.regB | 0x40));
 }
 
+// Dispatches every event up to `end`, one wake-up per event (batch 0) or in
+// wake-ups `batch` apart. Bounded, so a dispatcher that stops making progress
+// fails the test at once instead of hanging it.
+void dispatchInBatches(Machine& m, Nanos from, Nanos end, Nanos batch) {
+    std::lock_guard<std::recursive_mutex> g(m.interruptLock());
+    int wakeUps = 0;
+    if (batch == 0) {
+        while (m.nextEventTime() <= end) {
+            ASSERT_LT(++wakeUps, 100'000) << "the dispatcher made no progress";
+            const std::uint64_t before = m.activityCount();
+            m.dispatchUntil(m.nextEventTime());
+            ASSERT_NE(m.activityCount(), before) << "an event due now was not dispatched";
+        }
+    } else {
+        for (Nanos t = from; t < end; t += batch) m.dispatchUntil(t);
+    }
+    m.dispatchUntil(end);
+}
+
 TEST(Dispatch, KeyBetweenTicksSeesExactlyTheTicksBeforeIt) {
     for (Nanos batch : {Nanos(0), Nanos(10'000'000), Nanos(1'000'000'000)}) {
         Simulation sim;
@@ -42,13 +61,7 @@ TEST(Dispatch, KeyBetweenTicksSeesExactlyTheTicksBeforeIt) {
         m.postKey(first + 99 * period + period / 2, 0x1E, 0x1E61);
         m.postKey(first + 199 * period + period - 10, 0x1F, 0x1F73);
         // The dispatcher wakes late, in one batch, or at every event.
-        std::lock_guard<std::recursive_mutex> g(m.interruptLock());
-        if (batch == 0) {
-            while (m.nextEventTime() < first + 300 * period) m.dispatchUntil(m.nextEventTime());
-        } else {
-            for (Nanos t = t0; t < first + 300 * period; t += batch) m.dispatchUntil(t);
-        }
-        m.dispatchUntil(first + 300 * period);
+        dispatchInBatches(m, t0, first + 300 * period, batch);
         ASSERT_EQ(c.atKey.size(), 2u) << batch;
         EXPECT_EQ(c.atKey[0], 100u);
         EXPECT_EQ(c.atKey[1], 200u);
@@ -84,6 +97,110 @@ TEST(Dispatch, MasksAndEnableBitsGateTicksAndAStallOwesEveryTick) {
         m.dispatchUntil(t + 3 * NANOS_PER_SECOND);
     }
     EXPECT_EQ(c.ticks, 33u);
+}
+
+// A key stamped at the very instant of a tick comes after that tick, so its
+// snapshot holds it; for both tick sources, however the wake-ups fall.
+TEST(Dispatch, AKeyAtATicksInstantComesAfterTheTick) {
+    for (bool rtcTick : {true, false}) {
+        for (Nanos batch : {Nanos(0), Nanos(1'000'000), Nanos(7'000'000), Nanos(1'000'000'000)}) {
+            Simulation sim;
+            Machine& m = *sim.machine;
+            Counter c{&m, 0, {}};
+            if (rtcTick) {
+                m.setVector(0x70, Handler::to<[](Counter& c, Regs&) { ++c.ticks; }>(&c));
+                startRtc(m, 11);  // 32 Hz
+            } else {
+                m.setVector(0x08, Handler::to<[](Counter& c, Regs&) { ++c.ticks; }>(&c));
+            }
+            m.setVector(0x09, Handler::to<[](Counter& c, Regs&) {
+                            if (!(c.m->in(0x60) & 0x80)) c.atKey.push_back(c.ticks);
+                        }>(&c));
+            const Nanos t0 = m.now();
+            {
+                std::lock_guard<std::recursive_mutex> g(m.interruptLock());
+                m.dispatchUntil(t0);
+            }
+            // The instant of the 5th tick from now.
+            Nanos tick = t0;
+            for (int i = 0; i < 5; ++i)
+                tick = rtcTick ? m.rtc.nextTickAfter(tick)
+                               : m.startTime() + SystemTimer::tickTime(m.timer.nextTick + i);
+            const std::uint64_t before = c.ticks;
+            m.postKey(tick, 0x1E, 0x1E61);
+            // The batch boundary falls exactly on the key and the tick too.
+            dispatchInBatches(m, t0, tick, batch);
+            ASSERT_EQ(c.atKey.size(), 1u) << rtcTick << " " << batch;
+            EXPECT_EQ(c.atKey[0] - before, 5u) << rtcTick << " " << batch;
+            // Nothing after the boundary ran.
+            EXPECT_EQ(c.ticks - before, 5u) << rtcTick << " " << batch;
+        }
+    }
+}
+
+TEST(Dispatch, InputsStampedAtOneInstantArriveInTheOrderPosted) {
+    for (Nanos batch : {Nanos(0), Nanos(1'000'000'000)}) {
+        Simulation sim;
+        Machine& m = *sim.machine;
+        struct Seen {
+            Machine* m;
+            std::vector<int> order;
+        } seen{&m, {}};
+        m.setVector(0x09, Handler::to<[](Seen& s, Regs&) { s.order.push_back(s.m->in(0x60)); }>(&seen));
+        m.setVector(0x74, Handler::to<[](Seen& s, Regs&) { s.order.push_back(-1); }>(&seen));
+        const Nanos t0 = m.now(), t = t0 + 3'000'000;
+        m.postKey(t, 0x30, 0);
+        m.postKey(t, 0x1E, 0);
+        m.postMouse(t, MouseReport{1, 1, 0});
+        m.postKey(t, 0x1F, 0);
+        m.postKey(t - 1, 0x10, 0);  // earlier, though posted last
+        dispatchInBatches(m, t0, t, batch);
+        EXPECT_EQ(seen.order, (std::vector<int>{0x10, 0x30, 0x1E, -1, 0x1F})) << batch;
+    }
+}
+
+// A masked line holds one request: unmasking delivers it once, and writing
+// the mask again afterwards delivers nothing more; for the real-time clock's
+// line and for the system timer's (whose BIOS tick count stands still).
+TEST(Dispatch, AMaskedLineDeliversItsOneHeldRequestExactlyOnce) {
+    struct Line {
+        int irq;
+        std::uint16_t port;
+        std::uint8_t bit;
+    };
+    for (Line line : {Line{8, 0xA1, 0x01}, Line{0, 0x21, 0x01}}) {
+        Simulation sim;
+        Machine& m = *sim.machine;
+        Counter c{&m, 0, {}};
+        const std::uint8_t vector = InterruptControllers::vectorOf(line.irq);
+        m.setVector(vector, Handler::to<[](Counter& c, Regs&) { ++c.ticks; }>(&c));
+        if (line.irq == 8) startRtc(m, 11);
+        const Nanos t0 = m.now();
+        const std::uint8_t open = m.in(line.port);
+        m.out(line.port, static_cast<std::uint8_t>(open | line.bit));
+        dispatchInBatches(m, t0, t0 + NANOS_PER_SECOND, 10'000'000);
+        EXPECT_EQ(c.ticks, 0u) << line.irq;
+        EXPECT_NE(m.pic.pending & (1u << line.irq), 0u) << line.irq;
+        m.out(line.port, open);
+        EXPECT_EQ(c.ticks, 1u) << line.irq;
+        m.out(line.port, open);
+        m.out(line.port, static_cast<std::uint8_t>(open & ~0x02));
+        m.out(line.port, open);
+        EXPECT_EQ(c.ticks, 1u) << line.irq;
+        EXPECT_EQ(m.pic.pending, 0u) << line.irq;
+    }
+}
+
+// The simulation stops a program whose idle makes no progress, so a fault
+// of the dispatcher fails a screen test at once instead of hanging it.
+TEST(Dispatch, ASimulationThatStopsAdvancingEndsWithAnError) {
+    Simulation sim;
+    Machine& m = *sim.machine;
+    sim.until(10);
+    // An idle with a deadline already passed neither dispatches nor moves
+    // time: a loop of them is a stall.
+    EXPECT_THROW(
+        for (int i = 0; i < 10'000'000; ++i) sim.backend.idleUntil(m, m.now() - 1), SimulationStalled);
 }
 
 TEST(Dispatch, RtcTicksAlignWithTheClockSecond) {

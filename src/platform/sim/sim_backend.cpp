@@ -44,8 +44,29 @@ void SimBackend::foregroundAccess(Machine&) {
     runDue();
 }
 
+void SimBackend::dispatched(Nanos t) {
+    // A dispatcher that runs one event over and over never returns.
+    if (t != lastEvent_) {
+        lastEvent_ = t;
+        sameInstant_ = 0;
+    } else if (++sameInstant_ >= SAME_INSTANT_LIMIT) {
+        throw SimulationStalled{};
+    }
+}
+
+void SimBackend::checkProgress(Machine& m, Nanos before, std::uint64_t activityBefore) {
+    if (now_ != before || m.activityCount() != activityBefore) {
+        stalledIdles_ = 0;
+        return;
+    }
+    if (++stalledIdles_ >= STALL_LIMIT) throw SimulationStalled{};
+}
+
 void SimBackend::idleUntil(Machine& m, Nanos deadline) {
     if (now_ > lastScript_ + settle || now_ > limit) throw SimulationEnd{};
+    const Nanos before = now_;
+    const std::uint64_t activityBefore = m.activityCount();
+    const std::size_t callbacksBefore = callbacks_.size();
     Nanos next;
     {
         std::lock_guard<std::recursive_mutex> g(m.interruptLock());
@@ -56,12 +77,16 @@ void SimBackend::idleUntil(Machine& m, Nanos deadline) {
         m.dispatchUntil(now_);
     }
     runDue();
+    if (callbacks_.size() == callbacksBefore) checkProgress(m, before, activityBefore);
+    else stalledIdles_ = 0;
 }
 
 void SimBackend::countingLoop(Machine& m, std::atomic<std::uint16_t>& stop, std::uint64_t& count) {
     Nanos carry = 0;
     while (stop.load(std::memory_order_relaxed) != 0xFFFF) {
         if (now_ > lastScript_ + settle || now_ > limit) throw SimulationEnd{};
+        const Nanos before = now_;
+        const std::uint64_t activityBefore = m.activityCount();
         Nanos next;
         {
             std::lock_guard<std::recursive_mutex> g(m.interruptLock());
@@ -76,6 +101,7 @@ void SimBackend::countingLoop(Machine& m, std::atomic<std::uint16_t>& stop, std:
             m.dispatchUntil(now_);
         }
         runDue();
+        checkProgress(m, before, activityBefore);
     }
 }
 

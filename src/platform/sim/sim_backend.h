@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,12 @@ namespace tpx {
 
 // Thrown when the script is exhausted or the virtual time limit is reached.
 struct SimulationEnd {};
+// Thrown when the program idles again and again while neither virtual time
+// moves nor anything is dispatched: a fault of the machine, which would
+// otherwise hang the test.
+struct SimulationStalled : std::logic_error {
+    SimulationStalled() : std::logic_error("the simulated machine stopped making progress") {}
+};
 
 struct Tone {
     std::uint32_t hz;
@@ -30,6 +37,7 @@ public:
     void idle(Machine& m) override { idleUntil(m, NEVER); }
     void idleUntil(Machine& m, Nanos deadline) override;
     void foregroundAccess(Machine& m) override;
+    void dispatched(Nanos t) override;
     void speaker(Nanos t, bool on, std::uint32_t hz) override;
     void consoleWrite(const std::uint8_t* data, std::size_t n) override;
     std::uint8_t printerStatus() override { return printerStatusByte; }
@@ -67,8 +75,18 @@ public:
     std::string printed;
     std::uint8_t printerStatusByte = PRINTER_NOT_BUSY | PRINTER_SELECTED;
 
+    // Idles in a row without progress, or events dispatched at one instant,
+    // before the simulation gives up.
+    static constexpr int STALL_LIMIT = 10'000;
+    static constexpr int SAME_INSTANT_LIMIT = 100'000;
+
 private:
     void runDue();
+    // Counts an idle that changed nothing; throws SimulationStalled.
+    void checkProgress(Machine& m, Nanos before, std::uint64_t activityBefore);
+    int stalledIdles_ = 0;
+    Nanos lastEvent_ = -1;
+    int sameInstant_ = 0;
     Nanos now_ = 0;
     __int128 startClock_ = 0;
     Nanos lastScript_ = 0;

@@ -9,11 +9,11 @@
 #include "dates/date_entry.h"
 #include "platform/bios/key_codes.h"
 #include "shell/input.h"
-#include "shell/main_menu.h"
 #include "shell/program.h"
 #include "text/cp437.h"
 #include "timing/clock_sync.h"
 #include "timing/tick_engine.h"
+#include "ui/panels.h"
 #include "ui/screen.h"
 #include "ui/setting_pad.h"
 
@@ -156,7 +156,7 @@ StopEntry enterStopInstant(Program& p, std::uint64_t count) {
             closeDateEntryDialog(p);
             clearWorkArea(p);
             restoreUnder(p, TIMER_WINDOW, false);
-            if (p.shell.redrawStatusLine) p.shell.redrawStatusLine(p);
+            redrawStatusLine(p);
             return (key >> 8) == SCAN_ESC ? StopEntry::Escape : StopEntry::Quit;
         }
         if ((key >> 8) == SCAN_ENTER) {

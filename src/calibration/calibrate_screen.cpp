@@ -5,8 +5,8 @@
 #include "calibration/calibrate_level.h"
 #include "calibration/calibration_file.h"
 #include "shell/input.h"
-#include "shell/main_menu.h"
 #include "shell/program.h"
+#include "ui/panels.h"
 #include "ui/top_menu.h"
 
 namespace tpx {
@@ -18,14 +18,14 @@ InputEvent runCalibrateScreen(Program& p, int previous) {
     s.helpTopic = 13;
     p.timing.selectedPrecision = LOW;
     openTopMenu(p, LEVEL_MENU, 0);
-    s.redrawStatusLine = &drawTopMenu;
+    p.ui.redrawStatusLine = &drawTopMenu;
     clearWorkArea(p);
     drawCalibrationSummary(p);
     for (;;) {
         InputEvent e = waitEvent(p);
         if (leavesScreen(p, e, 1)) {
             s.helpTopic = 0;
-            s.redrawStatusLine = nullptr;
+            p.ui.redrawStatusLine = nullptr;
             return e;
         }
         const bool run = topMenuEvent(p, e);

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "help/extended_error.h"
-#include "shell/main_menu.h"
 #include "shell/program.h"
 #include "shell/startup.h"
 #include "text/cp437.h"
+#include "ui/panels.h"
 #include "ui/screen.h"
 
 namespace tpx {

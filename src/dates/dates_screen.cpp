@@ -7,10 +7,10 @@
 #include "dates/month_calendar.h"
 #include "platform/bios/key_codes.h"
 #include "shell/input.h"
-#include "shell/main_menu.h"
 #include "shell/program.h"
 #include "timing/layouts.h"
 #include "timing/rtc_access.h"
+#include "ui/panels.h"
 #include "ui/screen.h"
 #include "ui/setting_pad.h"
 

@@ -6,9 +6,9 @@
 #include "dates/month_calendar.h"
 #include "platform/bios/key_codes.h"
 #include "shell/input.h"
-#include "shell/main_menu.h"
 #include "shell/program.h"
 #include "ui/field_editor.h"
+#include "ui/panels.h"
 #include "ui/screen.h"
 #include "ui/setting_pad.h"
 

@@ -12,6 +12,7 @@
 #include "shell/startup.h"
 #include "text/cp437.h"
 #include "timers/record_files.h"
+#include "ui/panels.h"
 #include "ui/question.h"
 #include "ui/screen.h"
 

@@ -5,9 +5,9 @@
 #include "calibration/calibrate_screen.h"
 #include "dates/dates_screen.h"
 #include "shell/input.h"
-#include "shell/main_menu.h"
 #include "shell/program.h"
 #include "text/cp437.h"
+#include "ui/panels.h"
 
 namespace tpx {
 

@@ -33,10 +33,6 @@ struct ShellState {
     std::uint16_t printScreenRequested = 0;
     bool hooked = false;
 
-    // The current screen's redraw of the right panel's top line (its menu
-    // bar), for the screens that pop up over it; null: the title line.
-    void (*redrawStatusLine)(Program& p) = nullptr;
-
     // Main menu.
     std::uint16_t selectedItem = 0;
     std::uint16_t clockLineOn = 0, timeBarsOn = 0, screenImageAllowed = 0xFFFF, imagePrintAllowed = 0xFFFF;

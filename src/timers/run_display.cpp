@@ -1,8 +1,8 @@
 #include "timers/run_display.h"
 
-#include "shell/main_menu.h"
 #include "shell/program.h"
 #include "timing/layouts.h"
+#include "ui/panels.h"
 #include "ui/screen.h"
 
 namespace tpx {

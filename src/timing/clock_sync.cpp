@@ -5,9 +5,9 @@
 #include "dates/date_entry.h"
 #include "platform/bios/key_codes.h"
 #include "shell/input.h"
-#include "shell/main_menu.h"
 #include "shell/program.h"
 #include "text/cp437.h"
+#include "ui/panels.h"
 #include "ui/setting_pad.h"
 #include "ui/screen.h"
 
@@ -16,10 +16,6 @@ namespace tpx {
 namespace {
 
 enum class Phase { Setting, Checking };
-
-void redrawStatusLine(Program& p) {
-    if (p.shell.redrawStatusLine) p.shell.redrawStatusLine(p);
-}
 
 // The date fields and the running time of the clock, in the dialog.
 void showClock(Program& p) {

@@ -2,8 +2,8 @@
 
 #include "base/input_event.h"
 #include "platform/bios/key_codes.h"
-#include "shell/main_menu.h"
 #include "shell/program.h"
+#include "ui/panels.h"
 #include "ui/screen.h"
 
 namespace tpx {

@@ -5,6 +5,7 @@
 
 namespace tpx {
 
+struct Program;
 struct TopMenu;
 
 struct UiState {
@@ -25,6 +26,9 @@ struct UiState {
     const TopMenu* topMenu = nullptr;
     std::uint8_t topMenuSelected = 0;
     bool topMenuMarked = false;
+    // The current screen's redraw of the right panel's top line (its menu
+    // bar), for the dialogs that draw over it; null: the title line.
+    void (*redrawStatusLine)(Program& p) = nullptr;
 };
 
 }  // namespace tpx

@@ -1,7 +1,7 @@
 // The elapsed-time line and the moment texts the timer screens share.
 #include "program_fixture.h"
-#include "shell/main_menu.h"
 #include "timers/run_display.h"
+#include "ui/panels.h"
 
 namespace tpx {
 namespace {

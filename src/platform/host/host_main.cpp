@@ -116,6 +116,9 @@ int hostMain(const HostProgram& program, int argc, char** argv) {
     const char* term = std::getenv("TERM");
     const bool utf8 = chooseUtf8Terminal(term);
 
+    // A file-size limit (ulimit -f) makes a write fail with EFBIG, which the
+    // program reports as a full disk, instead of ending it.
+    std::signal(SIGXFSZ, SIG_IGN);
     HostSettings settings;
     std::string error;
     if (!readHostSettings(settings, true, error)) {

@@ -126,11 +126,17 @@ bool HostTerminal::begin(std::string& error) {
         return false;
     }
 
-    // Termination, hang-up and resizes arrive on a descriptor of the
-    // terminal thread; every thread keeps them blocked.
+    // Resizes and every signal sent to end the program arrive on a
+    // descriptor of the terminal thread, which has the program end through
+    // its shutdown; every thread keeps them blocked. These are all the
+    // signals whose default action ends a process and that come from
+    // outside: the program itself raises none of them.
     sigset_t set;
     sigemptyset(&set);
-    for (int sig : {SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&set, sig);
+    for (int sig : {SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                    SIGPWR, SIGSTKFLT, SIGIO})
+        sigaddset(&set, sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
     ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
     signalFd_ = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
     wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -144,7 +150,9 @@ bool HostTerminal::begin(std::string& error) {
     sa.sa_handler = crashHandler;
     sa.sa_flags = SA_RESETHAND | SA_NODEFER;
     sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) ::sigaction(sig, &sa, nullptr);
+    // The ones a fault of a thread raises in that thread (or that may come
+    // either way): the terminal back at once, then the signal's own end.
+    for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) ::sigaction(sig, &sa, nullptr);
     began_ = true;
     return true;
 }
@@ -433,7 +441,8 @@ void HostTerminal::enterFullScreen() {
     if (options_.mouse) emit(MOUSE_ON);
 
     // The way back, for a crash.
-    std::string back;
+    // CAN first: it cuts short a sequence a frame was in the middle of.
+    std::string back = "\030";
     if (options_.mouse) back += MOUSE_OFF;
     appendCapability(back, capability("rmkx"));
     appendCapability(back, capability("Se"));

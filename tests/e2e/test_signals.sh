@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Every signal that ends the program gives the terminal back (main screen,
+# mouse reporting off, cursor shown, the tty's own settings) and ends with the
+# signal's usual status, 128 + its number; on the main menu and during a run,
+# whose loops do not idle. A file-size limit does not end the program: the
+# write fails and the report says so.
+. "$(dirname "$0")/lib.sh"
+
+prog=$1
+name=$(basename "$prog")
+stem=$(echo "$name" | tr a-z A-Z)
+data="$E2E_DIR/data"
+mkdir -p "$data"
+head -c 64 /dev/zero >"$data/$stem.CAL"
+
+start_shell 80 25
+tty=$(pane_flag pane_tty)
+before=$(stty -g -F "$tty")
+keys "ulimit -c 0" Enter
+
+program_pid() { pgrep -P "$(pane_flag pane_pid)" | head -1; }
+
+terminal_given_back() {
+    [ "$(pane_flag alternate_on)" = 0 ] && [ "$(pane_flag mouse_any_flag)" = 0 ] &&
+        [ "$(pane_flag cursor_flag)" = 1 ] && [ "$(stty -g -F "$tty")" = "$before" ]
+}
+
+for sig in USR1 USR2 ALRM VTALRM PROF XCPU PWR STKFLT IO RTMIN RTMAX TRAP SYS INT QUIT; do
+    keys "clear; TPX_DATA_DIR=$data $prog; echo EXIT=\$?" Enter
+    if ! wait_for 'Computer Chronograph' 10; then
+        check "$name starts before SIG$sig" false
+        continue
+    fi
+    kill -s "$sig" "$(program_pid)"
+    code=$((128 + $(kill -l "$sig")))
+    check "SIG$sig ends $name with $code" wait_for "EXIT=$code" 10
+    check "SIG$sig gives the terminal back" terminal_given_back
+done
+
+# During a calibration run the host gives the terminal back itself.
+keys "clear; TPX_DATA_DIR=$data $prog; echo EXIT=\$?" Enter
+check "$name main screen" wait_for 'Computer Chronograph' 10
+keys Down
+check "the Calibrate summary" wait_for 'LOW: ' 5
+keys Enter
+check "the synchronisation screen" wait_for 'Synchronize Real Time Clock' 5
+keys s
+check "the run starts" wait_for 'Low Precision Calibration' 5
+kill -s USR1 "$(program_pid)"
+check "SIGUSR1 during a run ends $name with 138" wait_for 'EXIT=138' 10
+check "SIGUSR1 during a run gives the terminal back" terminal_given_back
+
+# A file-size limit on a first start: the record cannot be written, which is
+# reported as a full disk; the program ends as a failed start and leaves no
+# empty calibration file behind.
+fresh="$E2E_DIR/fresh"
+mkdir -p "$fresh"
+keys "clear; (ulimit -f 0; TPX_DATA_DIR=$fresh exec $prog); echo EXIT=\$?" Enter
+check "under ulimit -f 0 the report says Disk Full" wait_for 'Disk Full' 10
+keys Enter
+check "the start ends with exit code 1" wait_for 'EXIT=1' 10
+check "the terminal is given back" terminal_given_back
+check "no empty calibration file is left" [ ! -e "$fresh/$stem.CAL" ]
+finish

@@ -236,11 +236,10 @@ struct BiosServices {
                 v.touch();
                 return;
             }
-            case 0x01: v.cursorShape.store(r.cx); v.touch(); return;
+            case 0x01: v.set(v.cursorShape, r.cx); return;
             case 0x02:
-                v.cursorRow.store(r.dh());
-                v.cursorCol.store(r.dl());
-                v.touch();
+                v.set(v.cursorRow, r.dh());
+                v.set(v.cursorCol, r.dl());
                 return;
             case 0x03:
                 r.setDh(v.cursorRow.load());
@@ -248,12 +247,11 @@ struct BiosServices {
                 r.cx = v.cursorShape.load();
                 return;
             case 0x05:
-                v.page.store(r.al());
+                v.set(v.page, r.al());
                 m.bda[0x62] = r.al();
-                v.regenStart.store(static_cast<std::uint16_t>(r.al() * 0x1000));
+                v.set(v.regenStart, r.al() * 0x1000);
                 m.bda[0x4E] = 0;
                 m.bda[0x4F] = static_cast<std::uint8_t>(r.al() * 0x10);
-                v.touch();
                 return;
             case 0x06: scrollWindow(m, r, true); return;
             case 0x07: scrollWindow(m, r, false); return;
@@ -295,18 +293,18 @@ struct BiosServices {
         VideoDevice& v = m.video;
         switch (r.al()) {
             case 0x00:
-                if (r.bl() < 16) v.paletteRegs[r.bl()].store(r.bh() & 0x3F);
+                if (r.bl() < 16) v.set(v.paletteRegs[r.bl()], r.bh() & 0x3F);
                 break;
-            case 0x01: v.border.store(r.bh()); break;
-            case 0x03: v.blink.store(r.bl() != 0); break;
+            case 0x01: v.set(v.border, r.bh()); break;
+            case 0x03: v.set(v.blink, r.bl() != 0); break;
             case 0x07:
                 if (r.bl() < 17) r.setBh(v.paletteRegs[r.bl()].load());
                 break;
             case 0x10: {
                 int i = r.bx & 0xFF;
-                v.dac[i * 3 + 0].store(r.dh() & 0x3F);
-                v.dac[i * 3 + 1].store(r.ch() & 0x3F);
-                v.dac[i * 3 + 2].store(r.cl() & 0x3F);
+                v.set(v.dac[i * 3 + 0], r.dh() & 0x3F);
+                v.set(v.dac[i * 3 + 1], r.ch() & 0x3F);
+                v.set(v.dac[i * 3 + 2], r.cl() & 0x3F);
                 break;
             }
             case 0x15: {
@@ -318,13 +316,13 @@ struct BiosServices {
             }
             default: break;
         }
-        v.touch();
     }
 
     static void mouseIrq(Machine& m, Regs&) {
         A a(m);
         MouseDriver& d = m.mouse;
         const MouseReport rep = m.latchedMouse_.mouse;
+        const PointerLook look = PointerLook::of(d);
         int nx = rep.col * 8, ny = rep.row * 8;
         std::uint16_t flags = 0;
         if (nx != d.x || ny != d.y) flags |= 0x01;
@@ -346,7 +344,7 @@ struct BiosServices {
             }
         }
         d.buttons = rep.buttons;
-        if (flags) m.video.touch();
+        if (look != PointerLook::of(d)) m.video.touch();
         std::uint16_t hit = flags & d.eventMask;
         if (hit && d.eventRoutine) {
             Regs r;
@@ -376,6 +374,8 @@ struct BiosServices {
             if (r.ax == 0) r.ax = 0;
             return;
         }
+        // The reading functions (3, 5, 6) change nothing on the screen.
+        const PointerLook look = PointerLook::of(d);
         switch (r.ax) {
             case 0x00:
                 d.reset();
@@ -412,7 +412,7 @@ struct BiosServices {
                 break;
             default: break;
         }
-        m.video.touch();
+        if (look != PointerLook::of(d)) m.video.touch();
     }
 
     static void multiplex(Machine& m, Regs& r) {

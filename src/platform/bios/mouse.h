@@ -32,6 +32,18 @@ struct MouseDriver {
     }
 };
 
+// What the pointer shows: only a change of this redraws the screen.
+struct PointerLook {
+    bool shown = false;
+    int row = 0, col = 0;
+    std::uint16_t screenMask = 0, cursorMask = 0;
+    static PointerLook of(const MouseDriver& d) {
+        if (!d.shown()) return {};
+        return {true, d.y / 8, d.x / 8, d.screenMask, d.cursorMask};
+    }
+    bool operator==(const PointerLook&) const = default;
+};
+
 // One report of the terminal's mouse: the pointer's cell and which buttons
 // are down after it.
 struct MouseReport {

@@ -20,9 +20,13 @@ public:
     std::uint8_t read(std::uint16_t segment, std::uint16_t offset) const {
         return mem_[index(segment, offset)].load(std::memory_order_relaxed);
     }
+    // Only the foreground writes; a write of the byte already there is no
+    // change for the renderer.
     void write(std::uint16_t segment, std::uint16_t offset, std::uint8_t v) {
-        mem_[index(segment, offset)].store(v, std::memory_order_relaxed);
-        generation.fetch_add(1, std::memory_order_release);
+        std::atomic<std::uint8_t>& cell = mem_[index(segment, offset)];
+        if (cell.load(std::memory_order_relaxed) == v) return;
+        cell.store(v, std::memory_order_relaxed);
+        touch();
     }
     std::uint16_t readWord(std::uint16_t segment, std::uint16_t offset) const {
         return static_cast<std::uint16_t>(read(segment, offset) | (read(segment, static_cast<std::uint16_t>(offset + 1)) << 8));
@@ -38,6 +42,15 @@ public:
         return readWord(activeSegment(), static_cast<std::uint16_t>(regenStart.load() + (row * 80 + col) * 2));
     }
     void touch() { generation.fetch_add(1, std::memory_order_release); }
+    // Stores a CRT or palette value; marks the picture changed only when the
+    // value really changed.
+    template <typename T, typename V>
+    void set(std::atomic<T>& field, V value) {
+        const T v = static_cast<T>(value);
+        if (field.load(std::memory_order_relaxed) == v) return;
+        field.store(v, std::memory_order_relaxed);
+        touch();
+    }
 
     void resetPalette();
     // RGB (6 bits each) of a colour nibble through the attribute palette

@@ -380,6 +380,7 @@ void HostTerminal::run() {
                 if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
                     resizeterm(ws.ws_row, ws.ws_col);
                 clearok(curscr, TRUE);
+                drawnValid_ = false;
                 framePending = true;
             }
             now = monotonic();
@@ -456,6 +457,7 @@ void HostTerminal::enterFullScreen() {
     }
     fullScreen_.store(true);
     clearok(curscr, TRUE);
+    drawnValid_ = false;
 }
 
 void HostTerminal::leaveFullScreen() {
@@ -509,6 +511,7 @@ void HostTerminal::applyPalette(bool all) {
 }
 
 void HostTerminal::drawNotice() {
+    drawnValid_ = false;
     erase();
     static constexpr const char* NOTICE = "Temporix needs a terminal of at least 80 x 25.";
     mvaddnstr(0, 0, NOTICE, COLS);
@@ -526,28 +529,37 @@ void HostTerminal::draw() {
     if (tooSmall_) {
         tooSmall_ = false;
         clearok(curscr, TRUE);
+        drawnValid_ = false;
     }
     VideoDevice& v = machine_->video;
-    if (mode_ != ColourMode::Mono && palette_.update(v, mode_)) applyPalette(false);
+    // A new palette repaints the cells of the pairs it redefines at the
+    // next refresh.
+    bool changed = !drawnValid_;
+    if (mode_ != ColourMode::Mono && palette_.update(v, mode_)) {
+        applyPalette(false);
+        changed = true;
+    }
 
     // The pointer, read under the interrupt lock when it is free (a busy
     // foreground keeps the last known one).
     std::recursive_mutex& lock = machine_->interruptLock();
     if (lock.try_lock()) {
-        const MouseDriver& d = machine_->mouse;
-        pointer_.shown = d.shown();
-        pointer_.row = d.y / 8;
-        pointer_.col = d.x / 8;
-        pointer_.screenMask = d.screenMask;
-        pointer_.cursorMask = d.cursorMask;
+        pointer_ = PointerLook::of(machine_->mouse);
         lock.unlock();
     }
     const bool blink = v.blink.load();
+    const bool all = !drawnValid_ || blink != drawnBlink_;
+    drawnValid_ = true;
+    drawnBlink_ = blink;
     for (int r = 0; r < 25; ++r) {
         for (int c = 0; c < 80; ++c) {
             std::uint16_t cell = v.visibleCell(r, c);
             if (pointer_.shown && pointer_.row == r && pointer_.col == c)
                 cell = withPointer(cell, pointer_.screenMask, pointer_.cursorMask);
+            std::uint16_t& drawn = drawnCells_[r * 80 + c];
+            if (!all && drawn == cell) continue;
+            drawn = cell;
+            changed = true;
             const auto ch = static_cast<std::uint8_t>(cell);
             const CellLook look = lookOf(static_cast<std::uint8_t>(cell >> 8), mode_, blink);
             attr_t a = A_NORMAL;
@@ -576,6 +588,11 @@ void HostTerminal::draw() {
     const bool visible = row < 25 && col < 80 && !(shape & 0x2000) && start <= end;
     const bool block = end - start >= 3;
     const char* ss = cursorStyleCap_;
+    const CursorPlace place{visible, visible ? row : 24, visible ? col : 79};
+    if (place != drawnCursor_) {
+        drawnCursor_ = place;
+        changed = true;
+    }
     if (visible) {
         int style = block ? 1 : 3;  // blinking block, blinking underline
         if (ss && style != cursorStyle_) {
@@ -586,16 +603,18 @@ void HostTerminal::draw() {
         if (cursorVisible_ != want) {
             curs_set(want);
             cursorVisible_ = want;
+            changed = true;
         }
         move(row, col);
     } else {
         if (cursorVisible_ != 0) {
             curs_set(0);
             cursorVisible_ = 0;
+            changed = true;
         }
         move(24, 79);
     }
-    refresh();
+    if (changed) refresh();
 }
 
 }  // namespace tpx

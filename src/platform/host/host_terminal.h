@@ -5,6 +5,7 @@
 // frames a second), and gives the terminal back as it was on every way out.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -101,11 +102,17 @@ private:
     int cursorStyle_ = -1;  // last cursor style sent
     const char* cursorStyleCap_ = nullptr;
     int cursorVisible_ = -1;
-    struct Pointer {
-        bool shown = false;
-        int row = 0, col = 0;
-        std::uint16_t screenMask = 0xFFFF, cursorMask = 0;
-    } pointer_;
+    PointerLook pointer_;
+    // What the terminal shows now: only cells that differ are drawn again,
+    // and nothing is sent when nothing differs.
+    std::array<std::uint16_t, 25 * 80> drawnCells_{};
+    bool drawnValid_ = false;
+    bool drawnBlink_ = true;
+    struct CursorPlace {
+        bool visible = false;
+        int row = -1, col = -1;
+        bool operator==(const CursorPlace&) const = default;
+    } drawnCursor_;
 };
 
 }  // namespace tpx

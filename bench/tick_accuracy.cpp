@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/host/host_backend.h"
-#include "shell/program.h"
+#include "program.h"
 #include "timing/tick_engine.h"
 
 using namespace tpx;

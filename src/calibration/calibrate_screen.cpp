@@ -4,8 +4,8 @@
 #include "base/input_event.h"
 #include "calibration/calibrate_level.h"
 #include "calibration/calibration_file.h"
+#include "program.h"
 #include "shell/input.h"
-#include "shell/program.h"
 #include "ui/panels.h"
 #include "ui/top_menu.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "help/extended_error.h"
-#include "shell/program.h"
+#include "program.h"
 #include "shell/startup.h"
 #include "text/cp437.h"
 #include "ui/panels.h"

@@ -2,8 +2,8 @@
 
 #include "base/input_event.h"
 #include "platform/bios/key_codes.h"
+#include "program.h"
 #include "shell/input.h"
-#include "shell/program.h"
 #include "timing/rtc_access.h"
 #include "ui/screen.h"
 #include "ui/setting_pad.h"

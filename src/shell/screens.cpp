@@ -4,8 +4,8 @@
 #include "base/input_event.h"
 #include "calibration/calibrate_screen.h"
 #include "dates/dates_screen.h"
+#include "program.h"
 #include "shell/input.h"
-#include "shell/program.h"
 #include "text/cp437.h"
 #include "ui/panels.h"
 

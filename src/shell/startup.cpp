@@ -8,9 +8,9 @@
 #include "calibration/calibration_file.h"
 #include "help/critical_error.h"
 #include "help/extended_error.h"
+#include "program.h"
 #include "shell/input.h"
 #include "shell/main_menu.h"
-#include "shell/program.h"
 #include "text/cp437.h"
 #include "ui/screen.h"
 

@@ -1,6 +1,6 @@
 #include "timers/run_display.h"
 
-#include "shell/program.h"
+#include "program.h"
 #include "timing/layouts.h"
 #include "ui/panels.h"
 #include "ui/screen.h"

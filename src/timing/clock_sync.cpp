@@ -4,12 +4,12 @@
 #include "base/input_event.h"
 #include "dates/date_entry.h"
 #include "platform/bios/key_codes.h"
+#include "program.h"
 #include "shell/input.h"
-#include "shell/program.h"
 #include "text/cp437.h"
 #include "ui/panels.h"
-#include "ui/setting_pad.h"
 #include "ui/screen.h"
+#include "ui/setting_pad.h"
 
 namespace tpx {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "shell/program.h"
+#include "program.h"
 #include "text/cp437.h"
 
 namespace tpx {

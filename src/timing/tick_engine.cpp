@@ -1,7 +1,7 @@
 #include "timing/tick_engine.h"
 
 #include "base/flags.h"
-#include "shell/program.h"
+#include "program.h"
 
 namespace tpx {
 

@@ -3,8 +3,8 @@
 #include "base/flags.h"
 #include "base/input_event.h"
 #include "platform/bios/key_codes.h"
+#include "program.h"
 #include "shell/input.h"
-#include "shell/program.h"
 
 namespace tpx {
 namespace {

@@ -1,7 +1,7 @@
 #include "ui/panels.h"
 
 #include "platform/bios/key_codes.h"
-#include "shell/program.h"
+#include "program.h"
 #include "text/cp437.h"
 
 namespace tpx {

@@ -1,6 +1,6 @@
 #include "ui/screen.h"
 
-#include "shell/program.h"
+#include "program.h"
 
 namespace tpx {
 namespace {

@@ -3,7 +3,7 @@
 #include "base/flags.h"
 #include "base/input_event.h"
 #include "platform/bios/key_codes.h"
-#include "shell/program.h"
+#include "program.h"
 #include "ui/screen.h"
 
 namespace tpx {

@@ -2,7 +2,7 @@
 
 #include "base/input_event.h"
 #include "platform/bios/key_codes.h"
-#include "shell/program.h"
+#include "program.h"
 #include "ui/panels.h"
 #include "ui/screen.h"
 

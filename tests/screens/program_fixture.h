@@ -11,7 +11,7 @@
 
 #include "platform/bios/key_codes.h"
 #include "platform/sim/sim_backend.h"
-#include "shell/program.h"
+#include "program.h"
 #include "shell/startup.h"
 
 namespace tpx::testing {

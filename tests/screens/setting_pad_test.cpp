@@ -9,8 +9,8 @@
 #include "base/input_event.h"
 #include "platform/bios/key_codes.h"
 #include "platform/sim/sim_backend.h"
+#include "program.h"
 #include "shell/edition.h"
-#include "shell/program.h"
 #include "ui/setting_pad.h"
 
 namespace tpx {

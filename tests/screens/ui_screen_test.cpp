@@ -7,8 +7,8 @@
 
 #include "base/flags.h"
 #include "platform/sim/sim_backend.h"
+#include "program.h"
 #include "shell/edition.h"
-#include "shell/program.h"
 #include "ui/screen.h"
 
 namespace tpx {

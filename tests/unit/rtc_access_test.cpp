@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/sim/sim_backend.h"
-#include "shell/program.h"
+#include "program.h"
 
 namespace tpx {
 namespace {

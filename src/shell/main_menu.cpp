@@ -239,7 +239,7 @@ InputEvent aboutScreen(Program& p, int previous) {
     openWindow(p, ABOUT_BOX, true, 0);
     static constexpr auto BRAND = "KESTRAVON (TM)"_cp;
     static constexpr auto KIND = "A Computer Chronograph"_cp;
-    static constexpr auto VERSION = "Version 1.0   22 December 2026"_cp;
+    static constexpr auto VERSION = "Version " TPX_VERSION "   " TPX_RELEASE_DATE_TEXT ""_cp;  // from the build
     static constexpr auto DISTRIBUTION = "Freely Distributable Edition"_cp;
     static constexpr auto RIGHTS1 = "Copyright (C) 2026 by the"_cp;
     static constexpr auto RIGHTS2 = "Temporix developers. All"_cp;

@@ -20,7 +20,8 @@ namespace tpx {
 
 namespace {
 
-constexpr const char* VERSION = "1.0";
+// The build gives the version (the project's, in CMakeLists.txt).
+constexpr const char* VERSION = TPX_VERSION;
 // The DOS command tail holds at most 126 characters.
 constexpr std::size_t MAX_TAIL = 126;
 
@@ -75,10 +76,13 @@ void printHelp(const HostProgram& program) {
         "  Alt + letter    Esc followed quickly by the letter also works\n"
         "\n"
         "Data files (%s.CAL, .LAP, .SWH, .PRN) live beside the program when that\n"
-        "directory is writable, otherwise in $XDG_DATA_HOME/temporix (by default\n"
-        "~/.local/share/temporix). Here: %s\n",
+        "directory is writable and the program is not an installed one (with\n"
+        "share/doc/temporix in its prefix); otherwise in $XDG_DATA_HOME/temporix\n"
+        "(by default ~/.local/share/temporix). Here: %s\n"
+        "\n"
+        "The manual page %s(6) tells more.\n",
         name.c_str(), name.c_str(), productName(program).c_str(), program.stem,
-        s.dataDirectory.empty() ? error.c_str() : s.dataDirectory.c_str());
+        s.dataDirectory.empty() ? error.c_str() : s.dataDirectory.c_str(), name.c_str());
 }
 
 }  // namespace

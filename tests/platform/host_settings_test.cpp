@@ -80,6 +80,12 @@ TEST(HostSettings, DataDirectoryBesideTheProgramOrPerUser) {
     EXPECT_EQ(chooseDataDirectory("", readOnly, "relative", t.path.c_str(), false, error),
               t.path + "/.local/share/temporix");
     EXPECT_FALSE(isDirectory(t.path + "/.local"));  // only says where
+    // An installed program (share/doc/temporix in its prefix): never beside
+    // itself, even where it may write there.
+    std::filesystem::create_directories(t.path + "/prefix/bin");
+    std::filesystem::create_directories(t.path + "/prefix/share/doc/temporix");
+    EXPECT_EQ(chooseDataDirectory(nullptr, t.path + "/prefix/bin", (t.path + "/xdg").c_str(), nullptr, false, error),
+              t.path + "/xdg/temporix");
     EXPECT_EQ(chooseDataDirectory(nullptr, readOnly, nullptr, nullptr, true, error), "");
     EXPECT_FALSE(error.empty());
 }

@@ -53,6 +53,15 @@ std::string executableDirectory() {
     return slash == std::string::npos ? std::string() : slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+// An installed program (its prefix holds share/doc/temporix beside bin/, as
+// cmake --install and the package leave it) keeps its data in the per-user
+// directory, even where it may write beside itself (as root in /usr/bin, or
+// in ~/.local/bin).
+bool installedProgramDirectory(const std::string& dir) {
+    struct stat st;
+    return ::stat((dir + "/../share/doc/temporix").c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool validString(const char* s) { return s != nullptr && s != reinterpret_cast<const char*>(-1) && *s; }
 
 // The first character of a text in the current locale's encoding.
@@ -79,7 +88,7 @@ std::string chooseDataDirectory(const char* override, const std::string& exeDir,
     std::string dir;
     if (override && *override) {
         dir = override;
-    } else if (writableDirectory(exeDir)) {
+    } else if (writableDirectory(exeDir) && !installedProgramDirectory(exeDir)) {
         return exeDir;
     } else if (xdgDataHome && xdgDataHome[0] == '/') {
         dir = std::string(xdgDataHome) + "/temporix";

@@ -26,7 +26,8 @@ struct HostSettings {
 bool readHostSettings(HostSettings& s, bool create, std::string& error);
 
 // The data directory: override if given; else the executable's directory
-// when writable; else $XDG_DATA_HOME/temporix or ~/.local/share/temporix.
+// when writable and not that of an installed program (one whose prefix holds
+// share/doc/temporix); else $XDG_DATA_HOME/temporix or ~/.local/share/temporix.
 std::string chooseDataDirectory(const char* override, const std::string& exeDir, const char* xdgDataHome,
                                 const char* home, bool create, std::string& error);
 

@@ -149,7 +149,7 @@ StopEntry enterStopInstant(Program& p, std::uint64_t count) {
     writeDialogLabel(p, DATE, 3, 15);
     writeDialogLabel(p, TIME, 7, 15);
     showPad(p, PAD_ENTRY, PAD_DATE_MODE);
-    p.dates.EntryYearMode = OFF;
+    p.dates.entryYearMode = OFF;
     std::uint16_t key = enterDateAndTime(p);
     for (;;) {
         if ((key >> 8) == SCAN_ESC || isCharacter(key, 'Q')) {

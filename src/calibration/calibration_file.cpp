@@ -15,7 +15,7 @@ namespace {
 
 AttrText ascii(const char* s) { return reinterpret_cast<AttrText>(s); }
 
-const char* calPath(Program& p) { return p.shell.DataFilePaths[CAL_FILE]; }
+const char* calPath(Program& p) { return p.shell.dataFilePaths[CAL_FILE]; }
 
 // A start-up step that failed: reported by callDos's rules, then the end
 // with exit code 1, for a start that could not complete is no success

@@ -196,7 +196,7 @@ std::uint32_t stepMonth(std::uint32_t month, bool up) {
 }
 
 std::uint32_t stepYear(const Program& p, std::uint32_t year, bool up) {
-    const bool narrow = p.dates.EntryYearMode != 0;
+    const bool narrow = p.dates.entryYearMode != 0;
     const std::uint32_t first = narrow ? ENTRY_FIRST_YEAR : FIRST_YEAR;
     const std::uint32_t last = narrow ? ENTRY_LAST_YEAR : LAST_YEAR;
     // A year outside the range (the clock's, before the range narrowed)
@@ -250,8 +250,8 @@ std::uint16_t editEntryFields(Program& p, EntryLines lines, std::uint8_t firstRo
 std::uint16_t enterDateAndTime(Program& p) {
     DatesState& d = p.dates;
     readRtcDate(p);
-    completeDateRecord(p.clock.TodayDate);
-    d.entryDate = p.clock.TodayDate;
+    completeDateRecord(p.clock.todayDate);
+    d.entryDate = p.clock.todayDate;
     drawDateLine(p, 4, d.entryDate, 0);
     d.enteredTime = EnteredTime{};
     drawTimeLine(p, 8, d.enteredTime, NO_FIELD);

@@ -38,7 +38,7 @@ struct DatesState {
     DateRecord resultDate{};  // the result of Plus-Minus
     EnteredTime enteredTime{};  // the time line of enterDateAndTime
     std::uint16_t currentField = 0;
-    std::uint16_t EntryYearMode = 0;  // FFFFh: years step within 1980..2099
+    std::uint16_t entryYearMode = 0;  // FFFFh: years step within 1980..2099
     // Plus-Minus.
     std::uint16_t sign = 0;  // 0 plus, 1 minus
     std::uint32_t dayCount = 0;
@@ -46,7 +46,7 @@ struct DatesState {
     DateRecord birthDate{};
     EnteredTime birthTime{};
     std::uint8_t lifeName[2 + LIFE_NAME_WIDTH]{};  // length word, then the characters
-    LivedTime LifeCounter{};
+    LivedTime lifeCounter{};
 };
 
 // Dialog box: frame rows 7 to 17, columns 33 to 68.
@@ -84,7 +84,7 @@ enum class DateMessage : std::uint8_t {
 // (Enter, Esc, or a release on its Ok bar); what it covered comes back.
 void showDateMessage(Program& p, DateMessage message);
 
-// Field stepping with wrap; the year range is 1980..2099 while EntryYearMode
+// Field stepping with wrap; the year range is 1980..2099 while entryYearMode
 // is set.
 std::uint32_t stepDay(std::uint32_t day, bool up);
 std::uint32_t stepMonth(std::uint32_t month, bool up);
@@ -92,7 +92,7 @@ std::uint32_t stepYear(const Program& p, std::uint32_t year, bool up);
 std::uint16_t stepHours(std::uint16_t hours, bool up);
 std::uint16_t stepSixty(std::uint16_t value, bool up);
 
-// Date line at box row 4 from the clock's date (TodayDate is read again and
+// Date line at box row 4 from the clock's date (todayDate is read again and
 // completed), time line at row 8 from 00:00:00, then the six fields are
 // edited. Returns the key that ended it: Esc, Enter, or the characters S, s,
 // Q or q.

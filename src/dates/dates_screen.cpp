@@ -177,8 +177,8 @@ bool editDates(Program& p, EntryLines lines, std::uint8_t firstRow, std::uint8_t
 // The clock's date, read again, as the first date of a dialog.
 void entryDateFromClock(Program& p) {
     readRtcDate(p);
-    completeDateRecord(p.clock.TodayDate);
-    p.dates.entryDate = p.clock.TodayDate;
+    completeDateRecord(p.clock.todayDate);
+    p.dates.entryDate = p.clock.todayDate;
 }
 
 // ---- Plus-Minus day count --------------------------------------------------
@@ -315,8 +315,8 @@ void runDaysBetween(Program& p) {
     static constexpr auto NO_2 = "Date No. 2"_cp;
     static constexpr auto MINUS = "-"_cp;
     DatesState& d = p.dates;
-    d.entryDate = p.clock.TodayDate;
-    d.secondDate = p.clock.TodayDate;
+    d.entryDate = p.clock.todayDate;
+    d.secondDate = p.clock.todayDate;
     saveDateAreas(p);
     clearInformationArea(p);
     clearCommandArea(p);
@@ -362,7 +362,7 @@ void runPlusMinus(Program& p) {
     static constexpr auto DAYS = "± Days"_cp;
     static constexpr auto ZERO = "0"_cp;
     DatesState& d = p.dates;
-    d.entryDate = p.clock.TodayDate;
+    d.entryDate = p.clock.todayDate;
     saveDateAreas(p);
     clearInformationArea(p);
     clearCommandArea(p);
@@ -434,14 +434,14 @@ InputEvent runDatesScreen(Program& p, int previous) {
     }
     const std::uint16_t savedTopic = s.helpTopic;
     clearWorkArea(p);
-    d.entryDate = p.clock.TodayDate;
+    d.entryDate = p.clock.todayDate;
     BarTracker tracker;
     drawInformationLabels(p, CURRENT_DATE);
     drawLine(p, DIVIDER, RIGHT_PANEL, 19, 0, 58);
     drawDatesBars(p);
     s.helpTopic = DATES_HELP_TOPIC;
     for (;;) {
-        showDateInformation(p, p.clock.TodayDate);
+        showDateInformation(p, p.clock.todayDate);
         flushKeyboard(p);
         int chosen = -1;
         while (chosen < 0) {
@@ -463,7 +463,7 @@ InputEvent runDatesScreen(Program& p, int previous) {
                 if (e.scan() == BAR_SCANS[i]) chosen = i;
         }
         if (chosen == 4) {
-            showCalendar(p, p.clock.TodayDate);
+            showCalendar(p, p.clock.todayDate);
             continue;
         }
         const std::uint16_t savedPrint = s.imagePrintAllowed;
@@ -476,7 +476,7 @@ InputEvent runDatesScreen(Program& p, int previous) {
         }
         s.imagePrintAllowed = savedPrint;
         restoreDateAreas(p);
-        d.entryDate = p.clock.TodayDate;
+        d.entryDate = p.clock.todayDate;
     }
 }
 

@@ -79,7 +79,7 @@ EnteredTime timeNow(const Program& p) {
 // The entered moment lies after today's date and the time last read.
 bool inTheFuture(const Program& p) {
     const DateRecord& b = p.dates.entryDate;
-    const DateRecord& t = p.clock.TodayDate;
+    const DateRecord& t = p.clock.todayDate;
     const EnteredTime& bt = p.dates.enteredTime;
     const EnteredTime now = timeNow(p);
     const std::uint32_t birth[6] = {b.year, b.month, b.day, bt.hours, bt.minutes, bt.seconds};
@@ -124,16 +124,16 @@ bool enterBirth(Program& p) {
 // The values that move: today, now, and the time lived.
 void lifeRedraw(Program& p) {
     const DatesState& d = p.dates;
-    const DateRecord& today = p.clock.TodayDate;
+    const DateRecord& today = p.clock.todayDate;
     const ClockReading& now = p.clock.reading;
     writeInformationDate(p, 10, today);
     writeInformationTime(p, 11, 52, now.hour, now.minute, now.second);
     writeGroupedNumber(p, 12, 52, today.dayNumber);
     writeGroupedNumber(p, 13, 52, today.dayNumber - d.birthDate.dayNumber);
-    writeGroupedNumber(p, 15, 52, d.LifeCounter.days);
-    writeTwoDigits(p, 16, 59, d.LifeCounter.hours);
-    writeTwoDigits(p, 17, 59, d.LifeCounter.minutes);
-    writeTwoDigits(p, 18, 59, d.LifeCounter.seconds);
+    writeGroupedNumber(p, 15, 52, d.lifeCounter.days);
+    writeTwoDigits(p, 16, 59, d.lifeCounter.hours);
+    writeTwoDigits(p, 17, 59, d.lifeCounter.minutes);
+    writeTwoDigits(p, 18, 59, d.lifeCounter.seconds);
 }
 
 }  // namespace
@@ -185,8 +185,8 @@ LivedTime timeLived(JulianDayNumber birthDay, const EnteredTime& birthTime, Juli
 }
 
 void lifeSecond(Program& p) {
-    advanceLivedTime(p.dates.LifeCounter);
-    p.shell.LifeRedraw = ON;
+    advanceLivedTime(p.dates.lifeCounter);
+    p.shell.lifeRedraw = ON;
 }
 
 void runLife(Program& p) {
@@ -194,8 +194,8 @@ void runLife(Program& p) {
     DatesState& d = p.dates;
     saveDateAreas(p);
     for (;;) {
-        s.LifeActive = OFF;
-        d.entryDate = p.clock.TodayDate;
+        s.lifeActive = OFF;
+        d.entryDate = p.clock.todayDate;
         clearInformationArea(p);
         clearCommandArea(p);
         drawLifeLabels(p);
@@ -208,11 +208,11 @@ void runLife(Program& p) {
         writeInformationDate(p, 6, d.birthDate);
         writeInformationTime(p, 7, 52, d.birthTime.hours, d.birthTime.minutes, d.birthTime.seconds);
         writeGroupedNumber(p, 8, 52, d.birthDate.dayNumber);
-        d.LifeCounter = timeLived(d.birthDate.dayNumber, d.birthTime, p.clock.TodayDate.dayNumber, timeNow(p));
+        d.lifeCounter = timeLived(d.birthDate.dayNumber, d.birthTime, p.clock.todayDate.dayNumber, timeNow(p));
         lifeRedraw(p);
 
-        s.LifeRedraw = OFF;
-        s.LifeActive = ON;
+        s.lifeRedraw = OFF;
+        s.lifeActive = ON;
         showPad(p, PAD_DATES, PAD_DATE_MODE, true);
         bool again = false;
         while (!again) {
@@ -220,14 +220,14 @@ void runLife(Program& p) {
             if (!e.isMouse() && e.key != 0) {
                 const std::uint8_t scan = e.scan();
                 if (scan == SCAN_ESC || scan == SCAN_Q) {
-                    s.LifeActive = OFF;
+                    s.lifeActive = OFF;
                     return;
                 }
                 if (scan == SCAN_D) again = true;
             }
             if (again) break;
-            if (s.LifeRedraw) {
-                s.LifeRedraw = OFF;
+            if (s.lifeRedraw) {
+                s.lifeRedraw = OFF;
                 lifeRedraw(p);
             }
             if (!e.isMouse() && e.key != 0 && e.scan() == SCAN_C) showCalendar(p, d.birthDate);

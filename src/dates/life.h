@@ -1,6 +1,6 @@
 // The Life display: a name, a birth date and time, then the days, hours,
 // minutes and seconds lived, advanced once a second by the clock refresh of
-// the input loop while LifeActive is set.
+// the input loop while lifeActive is set.
 #pragma once
 
 #include "dates/date_entry.h"
@@ -12,8 +12,8 @@ struct Program;
 // Started from the Dates screen; returns to it.
 void runLife(Program& p);
 
-// Advances LifeCounter by one second and sets LifeRedraw (called by the
-// clock refresh while LifeActive is set).
+// Advances lifeCounter by one second and sets lifeRedraw (called by the
+// clock refresh while lifeActive is set).
 void lifeSecond(Program& p);
 
 // One second more, with the carries through hours and days.

@@ -84,7 +84,7 @@ void criticalErrorHandler(Program& p, Regs& r) {
         else if (act >= 0) choice = act;
     }
     restoreUnder(p, REPORT_BOX, true);
-    p.errors.CriticalErrorOutcome = choice == 0 ? CRITICAL_NONE : choice == 1 ? CRITICAL_CANCEL : CRITICAL_ABORT;
+    p.errors.criticalErrorOutcome = choice == 0 ? CRITICAL_NONE : choice == 1 ? CRITICAL_CANCEL : CRITICAL_ABORT;
     r = entry;
     r.setAl(choice == 0 ? 1 : 3);
     setCursor(p, 0, cursorRow, cursorCol);

@@ -8,7 +8,7 @@ namespace tpx {
 struct Program;
 
 // DOS's critical-error call: shows the report and answers AL = 1 (retry) or
-// 3 (fail), leaving Cancel or Abort in CriticalErrorOutcome.
+// 3 (fail), leaving Cancel or Abort in criticalErrorOutcome.
 void criticalErrorHandler(Program& p, Regs& r);
 
 }  // namespace tpx

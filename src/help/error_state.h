@@ -5,11 +5,11 @@
 
 namespace tpx {
 
-enum CriticalErrorOutcome : std::uint16_t { CRITICAL_NONE = 0, CRITICAL_CANCEL = 1, CRITICAL_ABORT = 2 };
+enum criticalErrorOutcome : std::uint16_t { CRITICAL_NONE = 0, CRITICAL_CANCEL = 1, CRITICAL_ABORT = 2 };
 
 struct ErrorState {
-    std::uint16_t LastDosFunction = 0;
-    std::uint16_t CriticalErrorOutcome = CRITICAL_NONE;
+    std::uint16_t lastDosFunction = 0;
+    std::uint16_t criticalErrorOutcome = CRITICAL_NONE;
 };
 
 }  // namespace tpx

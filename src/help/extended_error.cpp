@@ -40,8 +40,8 @@ void showReport(Program& p, std::uint16_t code, std::uint8_t errorClass, std::ui
                                           "Error Class:", "Error Message:", "Recommended Action:"};
     for (int i = 0; i < 6; ++i) writeText(p, ascii(LABELS[i]), &REPORT_BOX, static_cast<std::uint8_t>(3 + i), 3, 0xE1, 0x07);
 
-    const std::uint8_t function = static_cast<std::uint8_t>(p.errors.LastDosFunction >> 8);
-    const std::uint8_t sub = static_cast<std::uint8_t>(p.errors.LastDosFunction);
+    const std::uint8_t function = static_cast<std::uint8_t>(p.errors.lastDosFunction >> 8);
+    const std::uint8_t sub = static_cast<std::uint8_t>(p.errors.lastDosFunction);
     char hex[8];
     std::snprintf(hex, sizeof hex, "%02XH", function);
     writeText(p, ascii(hex), &REPORT_BOX, 3, 23, 0xE1, 0x07);
@@ -54,7 +54,7 @@ void showReport(Program& p, std::uint16_t code, std::uint8_t errorClass, std::ui
         writeText(p, ascii("-"), &REPORT_BOX, 3, 27, 0xE1, 0x07);
         writeText(p, ascii(functionName(function, sub)), &REPORT_BOX, 3, 29, 0xE1, 0x07);
     }
-    writeText(p, ascii(s.ReportFileName[0] ? s.ReportFileName : "N/A"), &REPORT_BOX, 4, 23, 0xE1, 0x07);
+    writeText(p, ascii(s.reportFileName[0] ? s.reportFileName : "N/A"), &REPORT_BOX, 4, 23, 0xE1, 0x07);
     writeText(p, ascii(locusName(locus)), &REPORT_BOX, 5, 23, 0xE1, 0x07);
     writeText(p, ascii(className(errorClass)), &REPORT_BOX, 6, 23, 0xE1, 0x07);
     writeText(p, ascii(errorMessage(p.edition, code)), &REPORT_BOX, 7, 23, 0xE1, 0x07);
@@ -88,15 +88,15 @@ void showReport(Program& p, std::uint16_t code, std::uint8_t errorClass, std::ui
 }  // namespace
 
 void setReportFileName(Program& p, const char* extension) {
-    std::snprintf(p.shell.ReportFileName, sizeof p.shell.ReportFileName, "%s%s", p.edition.stem, extension);
+    std::snprintf(p.shell.reportFileName, sizeof p.shell.reportFileName, "%s%s", p.edition.stem, extension);
 }
 
 DosOutcome callDos(Program& p, Regs& r) {
-    p.errors.LastDosFunction = r.ax;
-    p.errors.CriticalErrorOutcome = CRITICAL_NONE;
+    p.errors.lastDosFunction = r.ax;
+    p.errors.criticalErrorOutcome = CRITICAL_NONE;
     p.m.interrupt(0x21, r);
-    const std::uint16_t outcome = p.errors.CriticalErrorOutcome;
-    p.errors.CriticalErrorOutcome = CRITICAL_NONE;
+    const std::uint16_t outcome = p.errors.criticalErrorOutcome;
+    p.errors.criticalErrorOutcome = CRITICAL_NONE;
     if (outcome == CRITICAL_ABORT) return DosOutcome::Aborted;
     if (outcome == CRITICAL_CANCEL) return DosOutcome::Cancelled;
     if (r.carry) return DosOutcome::DosError;
@@ -114,7 +114,7 @@ bool dosSucceeded(Program& p, DosOutcome outcome) {
 }
 
 void reportExtendedError(Program& p, int function) {
-    if (function >= 0) p.errors.LastDosFunction = static_cast<std::uint16_t>(function << 8);
+    if (function >= 0) p.errors.lastDosFunction = static_cast<std::uint16_t>(function << 8);
     Regs r;
     r.setAh(0x59);
     r.bx = 0;
@@ -124,7 +124,7 @@ void reportExtendedError(Program& p, int function) {
 
 void reportProgramError(Program& p, std::uint16_t function, std::uint16_t code, std::uint8_t errorClass,
                         std::uint8_t action, std::uint8_t locus) {
-    p.errors.LastDosFunction = static_cast<std::uint16_t>(function << 8);
+    p.errors.lastDosFunction = static_cast<std::uint16_t>(function << 8);
     showReport(p, code, errorClass, action, locus);
 }
 

@@ -22,7 +22,7 @@ void reportProgramError(Program& p, std::uint16_t function, std::uint16_t code, 
 // The usual handling of an outcome: Abort ends the program (exit code 2), a
 // DOS error is reported; true only on success.
 bool dosSucceeded(Program& p, DosOutcome outcome);
-// Sets ReportFileName to the edition's stem and an extension (".CAL").
+// Sets reportFileName to the edition's stem and an extension (".CAL").
 void setReportFileName(Program& p, const char* extension);
 
 }  // namespace tpx

@@ -143,15 +143,15 @@ bool clockRefresh(Program& p) {
     if (s.refreshTicks < 18) return false;
     if (readRtcTime(p) != RtcRead::Read) return false;
     s.refreshTicks = 0;
-    if (s.LifeActive) lifeSecond(p);
-    const std::uint8_t* t = p.clock.ClockText;
+    if (s.lifeActive) lifeSecond(p);
+    const std::uint8_t* t = p.clock.clockText;
     auto at = [&](int i) { return t[24 + i]; };
     if (at(0) == '0' && at(1) == '0' && at(3) == '0' && at(4) == '0' && at(6) == '0' && at(7) == '0') {
         readRtcDate(p);
-        completeDateRecord(p.clock.TodayDate);
+        completeDateRecord(p.clock.todayDate);
     }
     if (!s.clockLineOn) return true;
-    writeText(p, p.clock.ClockText, nullptr, 1, 46, 0x1F, 0x0F);
+    writeText(p, p.clock.clockText, nullptr, 1, 46, 0x1F, 0x0F);
     if (at(3) == '0' && at(4) == '0' && at(6) == '0' && at(7) == '0') chime(p);
     if (s.timeBarsOn) updateTimeBars(p);
     return true;

@@ -13,8 +13,8 @@ struct Program;
 struct ShellState {
     // Data files: screen image, calibration, lap, split.
     static constexpr int PATH_SIZE = 81;
-    char DataFilePaths[4][PATH_SIZE]{};
-    char ReportFileName[10]{};
+    char dataFilePaths[4][PATH_SIZE]{};
+    char reportFileName[10]{};
     char startDirectory[68]{};
     std::uint16_t blackAndWhite = 0, pausePrinting = 0;
     std::uint16_t keyboardInterceptAvailable = 0;
@@ -47,7 +47,7 @@ struct ShellState {
     bool fullCursor = false;
     bool leftPointerShape = false;  // the right-panel shape is in use at start
     bool pointerHidden = false;
-    std::uint16_t LifeActive = 0, LifeRedraw = 0;
+    std::uint16_t lifeActive = 0, lifeRedraw = 0;
 };
 
 // The function-key guards and help topic a pop-up report sets for itself and

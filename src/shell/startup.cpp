@@ -105,7 +105,7 @@ void buildDataFilePaths(Program& p, const char* path) {
         }
     }
     for (int f = 0; f < 4; ++f) {
-        char* d = p.shell.DataFilePaths[f];
+        char* d = p.shell.dataFilePaths[f];
         std::memcpy(d, path, slash);
         std::snprintf(d + slash, static_cast<std::size_t>(ShellState::PATH_SIZE) - slash, "%s%s", p.edition.stem,
                       NAMES[f]);
@@ -528,7 +528,7 @@ void startUp(Program& p) {
     applyCountrySeparators(p.layouts, countrySeparatorsFrom(p.config.countryInfo));
     setClockTimeSeparator(p.clock, p.config.timeSeparator());
     readRtcDate(p);
-    completeDateRecord(p.clock.TodayDate);
+    completeDateRecord(p.clock.todayDate);
     // The time too, so that the clock text's time is a real reading from
     // the start: the first refresh compares its seconds with it.
     readRtcTime(p);

@@ -19,7 +19,7 @@ void startUp(Program& p);
 bool freeDiskSpace(Program& p, char driveLetter, std::uint32_t& bytes);
 // The DOS clock stands still while runs mask the system timer.
 void setDosClockFromRtc(Program& p);
-// Index of the calibration file in DataFilePaths.
+// Index of the calibration file in dataFilePaths.
 inline constexpr int PRN_FILE = 0, CAL_FILE = 1, LAP_FILE = 2, SWH_FILE = 3;
 
 }  // namespace tpx

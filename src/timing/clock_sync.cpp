@@ -19,9 +19,9 @@ enum class Phase { Setting, Checking };
 
 // The date fields and the running time of the clock, in the dialog.
 void showClock(Program& p) {
-    drawDateFields(p, 4, p.clock.TodayDate, NO_FIELD);
+    drawDateFields(p, 4, p.clock.todayDate, NO_FIELD);
     static std::uint8_t time[9];
-    for (int i = 0; i < 8; ++i) time[i] = p.clock.ClockText[24 + i];
+    for (int i = 0; i < 8; ++i) time[i] = p.clock.clockText[24 + i];
     time[8] = 0;
     writeDialogField(p, time, 8, 14, false);
 }
@@ -49,7 +49,7 @@ SyncResult synchronizeClock(Program& p) {
     while (!done) {
         // Setting: the clock is untouched until a valid date is entered.
         showPad(p, PAD_SYNC_SETTING, PAD_DATE_MODE);
-        p.dates.EntryYearMode = ON;
+        p.dates.entryYearMode = ON;
         std::uint16_t key = enterDateAndTime(p);
         bool set = false;
         while (!set && !done) {
@@ -92,10 +92,10 @@ SyncResult synchronizeClock(Program& p) {
                 // Each poll waits for the next interrupt; the display follows
                 // every new second of the clock.
                 readRtcTime(p);
-                if (p.clock.ClockText[CLOCK_TEXT_LENGTH - 1] != shownUnits) {
-                    shownUnits = p.clock.ClockText[CLOCK_TEXT_LENGTH - 1];
+                if (p.clock.clockText[CLOCK_TEXT_LENGTH - 1] != shownUnits) {
+                    shownUnits = p.clock.clockText[CLOCK_TEXT_LENGTH - 1];
                     readRtcDate(p);
-                    completeDateRecord(p.clock.TodayDate);
+                    completeDateRecord(p.clock.todayDate);
                     showClock(p);
                 }
                 continue;
@@ -115,13 +115,13 @@ SyncResult synchronizeClock(Program& p) {
             }
         }
     }
-    p.dates.EntryYearMode = OFF;
+    p.dates.entryYearMode = OFF;
     s.printScreenRequested = OFF;
     closeDateEntryDialog(p);
     clearPad(p);
     redrawStatusLine(p);
-    // The clock may have been set: the clock line's date and TodayDate follow.
-    if (readRtcDate(p) == RtcRead::Read) completeDateRecord(p.clock.TodayDate);
+    // The clock may have been set: the clock line's date and todayDate follow.
+    if (readRtcDate(p) == RtcRead::Read) completeDateRecord(p.clock.todayDate);
     s.helpTopic = savedTopic;
     s.screenImageAllowed = savedImage;
     s.imagePrintAllowed = savedPrint;

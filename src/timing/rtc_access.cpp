@@ -25,12 +25,12 @@ void putBcd(std::uint8_t* at, std::uint8_t bcd) {
 ClockState::ClockState() {
     static constexpr auto INITIAL = " SATURDAY 01 JAN 2000 ■ 00:00:00"_cp;
     static_assert(INITIAL.size() == CLOCK_TEXT_LENGTH);
-    std::memcpy(ClockText, INITIAL.bytes, sizeof ClockText);
+    std::memcpy(clockText, INITIAL.bytes, sizeof clockText);
 }
 
 void setClockTimeSeparator(ClockState& c, char separator) {
-    c.ClockText[TIME_AT + 2] = static_cast<std::uint8_t>(separator);
-    c.ClockText[TIME_AT + 5] = static_cast<std::uint8_t>(separator);
+    c.clockText[TIME_AT + 2] = static_cast<std::uint8_t>(separator);
+    c.clockText[TIME_AT + 5] = static_cast<std::uint8_t>(separator);
 }
 
 unsigned weekdayOfRtcDate(std::uint8_t centuryBcd, std::uint8_t yearBcd, std::uint8_t monthBcd, std::uint8_t dayBcd) {
@@ -60,13 +60,13 @@ RtcRead readRtcTime(Program& p) {
     if (r.carry) return RtcRead::Failed;
     ClockState& c = p.clock;
     const std::uint8_t units = static_cast<std::uint8_t>('0' + (r.dh() & 0x0F));
-    if (c.skipUnchangedSeconds && units == c.ClockText[CLOCK_TEXT_LENGTH - 1]) return RtcRead::Unchanged;
+    if (c.skipUnchangedSeconds && units == c.clockText[CLOCK_TEXT_LENGTH - 1]) return RtcRead::Unchanged;
     c.reading.hour = static_cast<std::uint16_t>(fromBcd(r.ch()));
     c.reading.minute = static_cast<std::uint16_t>(fromBcd(r.cl()));
     c.reading.second = static_cast<std::uint16_t>(fromBcd(r.dh()));
-    putBcd(c.ClockText + TIME_AT, r.ch());
-    putBcd(c.ClockText + TIME_AT + 3, r.cl());
-    putBcd(c.ClockText + TIME_AT + 6, r.dh());
+    putBcd(c.clockText + TIME_AT, r.ch());
+    putBcd(c.clockText + TIME_AT + 3, r.cl());
+    putBcd(c.clockText + TIME_AT + 6, r.dh());
     return RtcRead::Read;
 }
 
@@ -76,15 +76,15 @@ RtcRead readRtcDate(Program& p) {
     p.m.interrupt(0x1A, r);
     if (r.carry) return RtcRead::Failed;
     ClockState& c = p.clock;
-    c.TodayDate.day = fromBcd(r.dl());
-    c.TodayDate.month = fromBcd(r.dh());
-    c.TodayDate.year = fromBcd(r.ch()) * 100 + fromBcd(r.cl());
-    std::memcpy(c.ClockText + WEEKDAY_AT, CLOCK_WEEKDAYS[weekdayOfRtcDate(r.ch(), r.cl(), r.dh(), r.dl())], 9);
-    putBcd(c.ClockText + DATE_AT, r.dl());
+    c.todayDate.day = fromBcd(r.dl());
+    c.todayDate.month = fromBcd(r.dh());
+    c.todayDate.year = fromBcd(r.ch()) * 100 + fromBcd(r.cl());
+    std::memcpy(c.clockText + WEEKDAY_AT, CLOCK_WEEKDAYS[weekdayOfRtcDate(r.ch(), r.cl(), r.dh(), r.dl())], 9);
+    putBcd(c.clockText + DATE_AT, r.dl());
     unsigned month = fromBcd(r.dh());
-    if (month >= 1 && month <= 12) std::memcpy(c.ClockText + DATE_AT + 3, MONTH_ABBREVIATIONS[month - 1], 3);
-    putBcd(c.ClockText + DATE_AT + 7, r.ch());
-    putBcd(c.ClockText + DATE_AT + 9, r.cl());
+    if (month >= 1 && month <= 12) std::memcpy(c.clockText + DATE_AT + 3, MONTH_ABBREVIATIONS[month - 1], 3);
+    putBcd(c.clockText + DATE_AT + 7, r.ch());
+    putBcd(c.clockText + DATE_AT + 9, r.cl());
     return RtcRead::Read;
 }
 

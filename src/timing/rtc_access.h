@@ -18,10 +18,10 @@ struct ClockReading {
 inline constexpr int CLOCK_TEXT_LENGTH = 32;
 
 struct ClockState {
-    std::uint8_t ClockText[CLOCK_TEXT_LENGTH + 1];
+    std::uint8_t clockText[CLOCK_TEXT_LENGTH + 1];
     ClockReading reading;
     std::uint16_t skipUnchangedSeconds = 0xFFFF;
-    DateRecord TodayDate{};
+    DateRecord todayDate{};
     ClockState();
 };
 

@@ -268,8 +268,8 @@ void beginRun(Program& p) {
     start.minute = fromBcd(r.cl());
     start.second = fromBcd(r.dh());
     readRtcDate(p);
-    dateToDayNumber(p.clock.TodayDate);
-    start.dayNumber = p.clock.TodayDate.dayNumber;
+    dateToDayNumber(p.clock.todayDate);
+    start.dayNumber = p.clock.todayDate.dayNumber;
 }
 
 void resetTimers(Program& p) {

@@ -59,9 +59,9 @@ TEST(ClockSync, TwoQuickEntersSetTheClockAndGoOnWithItsDate) {
     const CivilTime c = d.rtc();
     EXPECT_EQ(c.day, 31);
     EXPECT_EQ(c.hour, 0);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(d.p.clock.ClockText), 21), "   FRIDAY 31 MAY 2024");
-    EXPECT_EQ(d.p.clock.TodayDate.day, 31u);
-    EXPECT_EQ(d.p.clock.TodayDate.weekday, 4u);  // Friday
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(d.p.clock.clockText), 21), "   FRIDAY 31 MAY 2024");
+    EXPECT_EQ(d.p.clock.todayDate.day, 31u);
+    EXPECT_EQ(d.p.clock.todayDate.weekday, 4u);  // Friday
 }
 
 TEST(ClockSync, AnImpossibleDateIsRefusedAndTheClockNotSet) {

@@ -15,7 +15,7 @@ using testing::runProgram;
 
 // A program state with colour and a mouse, for calling the reports directly.
 struct Direct : testing::DirectProgram {
-    Direct() { std::snprintf(p.shell.ReportFileName, sizeof p.shell.ReportFileName, "TPX16.CAL"); }
+    Direct() { std::snprintf(p.shell.reportFileName, sizeof p.shell.reportFileName, "TPX16.CAL"); }
     std::string row(int boxRow, int col, int len) const { return sim.text(7 + boxRow, 2 + col, len); }
 };
 
@@ -59,7 +59,7 @@ TEST(ErrorReport, FunctionLinesNamesAndUnknownEntries) {
     };
     for (const Case& c : cases) {
         Direct d;
-        std::snprintf(d.p.shell.ReportFileName, sizeof d.p.shell.ReportFileName, "%s", c.file);
+        std::snprintf(d.p.shell.reportFileName, sizeof d.p.shell.reportFileName, "%s", c.file);
         std::string lines[6];
         d.sim.at(1.0, [&] {
             for (int i = 0; i < 6; ++i) lines[i] = d.row(3 + i, 23, 40);
@@ -81,7 +81,7 @@ TEST(ErrorReport, SubfunctionOf57IsShownAtItsColumns) {
     std::string line;
     d.sim.at(1.0, [&] { line = d.row(3, 23, 40); });
     d.sim.key(1.5, KEY_ENTER);
-    d.p.errors.LastDosFunction = 0x5701;
+    d.p.errors.lastDosFunction = 0x5701;
     reportExtendedError(d.p);
     EXPECT_EQ(line.substr(0, 3), "57H");
     EXPECT_EQ(line.substr(5, 3), "01H");

@@ -13,7 +13,7 @@ using testing::answeredPs2;
 using testing::runProgram;
 
 
-TEST(LifeCounter, TimeLivedBorrowsThroughMinutesHoursAndDays) {
+TEST(lifeCounter, TimeLivedBorrowsThroughMinutesHoursAndDays) {
     struct Case {
         EnteredTime birth, now;
         std::uint32_t dayDifference;
@@ -35,7 +35,7 @@ TEST(LifeCounter, TimeLivedBorrowsThroughMinutesHoursAndDays) {
     }
 }
 
-TEST(LifeCounter, ASecondCarriesIntoEveryField) {
+TEST(lifeCounter, ASecondCarriesIntoEveryField) {
     LivedTime t{4294967294u, 23, 59, 59};
     advanceLivedTime(t);
     EXPECT_EQ(t.days, 4294967295u);

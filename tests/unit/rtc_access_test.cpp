@@ -7,7 +7,7 @@
 namespace tpx {
 namespace {
 
-std::string clockText(const Program& p) { return std::string(reinterpret_cast<const char*>(p.clock.ClockText), 32); }
+std::string clockText(const Program& p) { return std::string(reinterpret_cast<const char*>(p.clock.clockText), 32); }
 
 TEST(RtcAccess, ZellerWeekdaysIncludingNegativeSums) {
     struct Case {
@@ -32,9 +32,9 @@ TEST(RtcAccess, ZellerWeekdaysIncludingNegativeSums) {
         EXPECT_EQ(t.substr(0, 9), c.name) << c.y << "-" << c.m << "-" << c.d;
         EXPECT_EQ(t.substr(22, 1), "\xFE");
         EXPECT_EQ(t.substr(24), "13:45:07");
-        EXPECT_EQ(p.clock.TodayDate.year, static_cast<unsigned>(c.y));
-        EXPECT_EQ(p.clock.TodayDate.month, static_cast<unsigned>(c.m));
-        EXPECT_EQ(p.clock.TodayDate.day, static_cast<unsigned>(c.d));
+        EXPECT_EQ(p.clock.todayDate.year, static_cast<unsigned>(c.y));
+        EXPECT_EQ(p.clock.todayDate.month, static_cast<unsigned>(c.m));
+        EXPECT_EQ(p.clock.todayDate.day, static_cast<unsigned>(c.d));
     }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/machine.h"
 #include "shell/edition.h"
 #include "shell/shell_state.h"
+#include "timers/timers_state.h"
 #include "timing/layouts.h"
 #include "timing/rtc_access.h"
 #include "timing/tick_engine.h"
@@ -41,6 +42,7 @@ struct Program {
     DatesState dates;
     CalendarState calendar;
     TimingState timing;
+    TimersState timers;
     CalibrationInstants calibrationRun{};
 };
 

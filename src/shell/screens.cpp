@@ -8,6 +8,7 @@
 #include "shell/input.h"
 #include "text/cp437.h"
 #include "ui/panels.h"
+#include "timers/up_timer.h"
 
 namespace tpx {
 
@@ -32,6 +33,7 @@ InputEvent notYetAvailable(Program& p, int item, int previous) {
 
 InputEvent functionScreen(Program& p, int item, int previous) {
     if (item == 1) return runCalibrateScreen(p, previous);
+    if (item == 2) return runUpTimerScreen(p, previous);
     if (item == 6) return runDatesScreen(p, previous);
     return notYetAvailable(p, item, previous);
 }

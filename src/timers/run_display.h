@@ -5,10 +5,30 @@
 #include <cstdint>
 
 #include "timing/wide_arithmetic.h"
+#include "ui/screen.h"
 
 namespace tpx {
 
 struct Program;
+struct InputEvent;
+
+// The command strip under the work area (screen rows 19 to 24, columns 22 to
+// 79), whose rows 1 and 3 hold a timer's command bars.
+extern const TextWindow COMMAND_STRIP;
+inline constexpr std::uint8_t RUN_BAR_ATTR = 0x74;  // hot key; the label switches to 71h
+inline constexpr std::uint8_t RUN_BAR_WIDTH = 10;
+
+// Active bars in the normal look, inactive ones pressed.
+void drawRunBar(Program& p, const CommandBar& bar, bool active);
+// The strip's cells, kept while a name entry uses it.
+void saveCommandStrip(Program& p);
+void restoreCommandStrip(Program& p);
+
+// One event of a wait after a run: a key is returned as it is; a mouse
+// release on one of `bars` (of `window`) gives that bar's key, with the pressed look while
+// the button is held over it; other mouse events give 0.
+std::uint16_t afterRunKey(Program& p, BarTracker& tracker, const InputEvent& e, const TextWindow& window,
+                          const CommandBar* bars, const std::uint16_t* keys, int count);
 
 // Values of a run on the blue work area.
 inline constexpr std::uint8_t RUN_VALUE_ATTR = 0x1E, RUN_VALUE_MONO = 0x0F;

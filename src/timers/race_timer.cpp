@@ -1,0 +1,265 @@
+#include "timers/race_timer.h"
+
+#include "base/flags.h"
+#include "base/input_event.h"
+#include "platform/bios/key_codes.h"
+#include "program.h"
+#include "shell/input.h"
+#include "text/cp437.h"
+#include "timers/run_display.h"
+#include "timers/up_timer.h"
+#include "timing/layouts.h"
+#include "timing/tick_engine.h"
+#include "ui/field_editor.h"
+#include "ui/panels.h"
+#include "ui/screen.h"
+
+namespace tpx {
+
+namespace {
+
+constexpr std::uint16_t DATA_ENTRY_HELP_TOPIC = 6;
+constexpr std::uint8_t HIGHLIGHT = 0x1E, HIGHLIGHT_MONO = 0x0F;
+constexpr std::uint8_t PLAIN = 0xFF, PLAIN_MONO = 0x07;
+constexpr std::uint8_t FIELD_FOREGROUND = 0x0E, FIELD_BACKGROUND = 0x01;
+constexpr std::uint8_t FIRST_FINISH_ROW = 9;
+
+constexpr auto START = "   S`71tart  "_cp;
+constexpr auto TIME = "   T`71ime   "_cp;
+constexpr auto STOP = "   S`71top   "_cp;
+constexpr auto INFO = "   I`71nfo   "_cp;
+constexpr auto DO_AGAIN = " D`71o Again "_cp;
+constexpr auto ESCAPE = "  Esc`71ape  "_cp;
+
+const CommandBar START_BAR{START, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar TIME_BAR{TIME, 1, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar STOP_BAR{STOP, 1, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar INFO_BAR{INFO, 3, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar DO_AGAIN_BAR{DO_AGAIN, 3, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar ESCAPE_BAR{ESCAPE, 3, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+
+const CommandBar AFTER_RACE_BARS[3] = {INFO_BAR, DO_AGAIN_BAR, ESCAPE_BAR};
+constexpr std::uint16_t AFTER_RACE_KEYS[3] = {0x1769, 0x2064, KEY_ESC};  // i, d, Esc
+
+void text(Program& p, AttrText s, int row, int col, std::uint8_t attr = PLAIN, std::uint8_t mono = PLAIN_MONO) {
+    writeText(p, s, &WORK_AREA, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col), attr, mono);
+}
+
+void drawRaceScreen(Program& p) {
+    static constexpr auto TITLE = "Race Timer"_cp;
+    static constexpr auto EVENT = "Event:"_cp;
+    static constexpr auto FIELD = "                                         "_cp;  // 41
+    static constexpr auto START_DATE = "Start Date:"_cp;
+    static constexpr auto START_TIME = "Start Time:"_cp;
+    static constexpr auto HOURS = "Hours"_cp;
+    static constexpr auto MINUTES = "Minutes"_cp;
+    static constexpr auto SECONDS = "Seconds"_cp;
+    static constexpr auto ELAPSED = "Elapsed Time:"_cp;
+    static constexpr auto FINISH_TIMES = "Finish Times"_cp;
+    static constexpr auto NAMES = "Names"_cp;
+    static constexpr auto PLACES = "1st:\0" "2nd:\0" "3rd:\0" "4th:\0" "5th:\0" "6th:\0" "7th:\0" "8th:"_cp;
+    clearWorkArea(p);
+    text(p, TITLE, 1, 24, HIGHLIGHT, HIGHLIGHT_MONO);
+    text(p, EVENT, 3, 7);
+    text(p, FIELD, 3, 14, 0x1E, 0x07);
+    text(p, START_DATE, 4, 2);
+    text(p, START_TIME, 5, 2);
+    text(p, HOURS, 5, 32);
+    text(p, MINUTES, 5, 39);
+    text(p, SECONDS, 5, 48);
+    text(p, ELAPSED, 6, 2);
+    text(p, FINISH_TIMES, 8, 12);
+    text(p, NAMES, 8, 30);
+    writeTextLines(p, PLACES, WORK_AREA, FINISHER_COUNT, FIRST_FINISH_ROW, 2, PLAIN, PLAIN_MONO);
+}
+
+// The event name, until Enter or Escape.
+void enterRaceEventName(Program& p) {
+    resetEscapeBarPosition(p);
+    drawEscapeBar(p, FIELD_BACKGROUND, Look::Normal);
+    for (;;) {
+        const EditResult r =
+            editField(p, FIELD_FOREGROUND, FIELD_BACKGROUND, WORK_AREA, 14, 3, 0, p.timers.highEventName);
+        if (r.escaped || (r.key >> 8) == SCAN_ENTER) return;
+    }
+}
+
+void abandonRace(Program& p) {
+    restoreKeyboard(p);
+    stopTickInterrupt(p);
+    redrawStatusLine(p);
+    showMouse(p);
+}
+
+// One race from the armed bars to its stop; false when Escape abandoned it.
+bool timeRace(Program& p) {
+    TimingState& t = p.timing;
+    TimersState& tm = p.timers;
+    clearPad(p);
+    hideMouse(p);
+    t.selectedPrecision = MEDIUM;
+    startTickInterrupt(p);
+    beginRun(p);
+    drawRunBar(p, START_BAR, true);
+    drawRunBar(p, TIME_BAR, false);
+    drawRunBar(p, STOP_BAR, false);
+    drawRunBar(p, INFO_BAR, false);
+    drawRunBar(p, DO_AGAIN_BAR, false);
+    drawRunBar(p, ESCAPE_BAR, true);
+    installKeyboardHandler(p, KeyHandler::RaceBeforeStart);
+
+    // Armed: T does nothing before the start.
+    for (;;) {
+        const RunCommand c = takeRunCommand(p);
+        if (c.command == 1) {
+            abandonRace(p);
+            return false;
+        }
+        if (c.command == 'S') {
+            t.timer1Started = ON;
+            showMoment(p, c.totalAtKey1);
+            switchKeyboardHandler(p, KeyHandler::RaceRunning);
+            drawRunBar(p, START_BAR, false);
+            drawRunBar(p, TIME_BAR, true);
+            drawRunBar(p, STOP_BAR, true);
+            break;
+        }
+        if (c.command == 0) p.m.idle();
+    }
+
+    bool finished = false;
+    ChronoCount lastFinish = 0;
+    while (!finished) {
+        const RunCommand c = takeRunCommand(p);
+        if (c.command == 1) {
+            abandonRace(p);
+            return false;
+        }
+        if (c.command == 'T') {
+            char finish[19];
+            formatFinishTime(p.layouts, c.timer1AtKey, finish);
+            text(p, reinterpret_cast<AttrText>(finish), tm.finishRow, 7, 0x1E, 0x0F);
+            lastFinish = c.timer1AtKey;
+            ++tm.finishRow;
+            if (--tm.finishesLeft == 0) {
+                // The eighth finisher ends the race: counting stops now.
+                p.m.disableInterrupts();
+                t.timer1Running.store(0);
+                p.m.enableInterrupts();
+                finished = true;
+            }
+        } else if (c.command == 'S') {
+            finished = true;
+        } else if (c.command == 0) {
+            if (t.redrawPending.load() == ON) {
+                t.redrawPending.store(0);
+                p.m.disableInterrupts();
+                const ChronoCount running = t.timer1Count;
+                p.m.enableInterrupts();
+                showElapsed(p, 1, running);
+            } else {
+                p.m.idle();
+            }
+        }
+    }
+
+    restoreKeyboard(p);
+    stopTickInterrupt(p);
+    if (tm.finishesLeft < FINISHER_COUNT) showElapsed(p, 1, lastFinish);
+    drawRunBar(p, TIME_BAR, false);
+    drawRunBar(p, STOP_BAR, false);
+    drawRunBar(p, INFO_BAR, true);
+    drawRunBar(p, DO_AGAIN_BAR, true);
+    flushKeyboard(p);
+    showMouse(p);
+    return true;
+}
+
+}  // namespace
+
+void formatFinishTime(const LayoutState& layouts, ChronoCount count, char out[19]) {
+    ElapsedText e;
+    formatElapsed(layouts, count, e);
+    const ElapsedParts parts = splitElapsed(count);
+    const char sep = layouts.separators.time;
+    std::size_t n = 0;
+    for (int i = 0; i < 7; ++i) out[n++] = e.hours[i];
+    if (out[5] == ' ') out[5] = '0';  // at least two digits of hours
+    out[n++] = sep;
+    out[n++] = e.minutes[0];
+    out[n++] = e.minutes[1];
+    out[n++] = sep;
+    out[n++] = e.seconds[0];
+    out[n++] = e.seconds[1];
+    out[n++] = '.';
+    const int decimals = layouts.displayDecimals == 2 ? 2 : 4;
+    for (int i = 0; i < decimals; ++i) out[n++] = static_cast<char>('0' + parts.fractionDigits[i]);
+    while (n < 18) out[n++] = ' ';
+    out[n] = '\0';
+}
+
+void enterFinisherNames(Program& p) {
+    ShellState& s = p.shell;
+    const std::uint16_t savedTopic = s.helpTopic;
+    s.helpTopic = DATA_ENTRY_HELP_TOPIC;
+    enterRaceEventName(p);
+    int name = 0;
+    for (;;) {
+        const EditResult r = editField(p, FIELD_FOREGROUND, FIELD_BACKGROUND, WORK_AREA, 30,
+                                       static_cast<std::uint8_t>(FIRST_FINISH_ROW + name), 0, p.timers.finisherNames[name]);
+        if (r.escaped) break;
+        const bool up = (r.key >> 8) == SCAN_UP && (r.key & 0xFF) == 0;
+        const bool down = (r.key >> 8) == SCAN_DOWN && (r.key & 0xFF) == 0;
+        if (up) {
+            if (name > 0) --name;
+        } else if (down && name == FINISHER_COUNT - 1) {
+            // Down on the last name stays there.
+        } else if (++name == FINISHER_COUNT) {
+            break;
+        }
+    }
+    s.helpTopic = savedTopic;
+}
+
+void runRaceTimer(Program& p) {
+    TimingState& t = p.timing;
+    TimersState& tm = p.timers;
+    ShellState& s = p.shell;
+    for (;;) {
+        drawRaceScreen(p);
+        redrawStatusLine(p);
+        resetTimers(p);
+        tm.finishRow = FIRST_FINISH_ROW;
+        tm.finishesLeft = FINISHER_COUNT;
+        t.display2State = 0xFFFF;  // timer 2 is not used and never shows a moment
+        tm.highEventName.clear();
+        for (auto& name : tm.finisherNames) name.clear();
+        const std::uint16_t savedTopic = s.helpTopic;
+        s.helpTopic = DATA_ENTRY_HELP_TOPIC;
+        enterRaceEventName(p);
+        s.helpTopic = savedTopic;
+        if (!timeRace(p)) return;
+
+        BarTracker tracker;
+        bool again = false;
+        while (!again) {
+            const InputEvent e = waitEvent(p);
+            const std::uint16_t key = afterRunKey(p, tracker, e, COMMAND_STRIP, AFTER_RACE_BARS, AFTER_RACE_KEYS, 3);
+            const auto scan = static_cast<std::uint8_t>(key >> 8);
+            if (scan == SCAN_ESC) {
+                redrawStatusLine(p);
+                return;
+            }
+            if (scan == 0x17) {  // I: Info
+                saveCommandStrip(p);
+                clearPad(p);
+                enterFinisherNames(p);
+                restoreCommandStrip(p);
+            } else if (scan == 0x20) {  // D: Do Again
+                again = true;
+            }
+        }
+    }
+}
+
+}  // namespace tpx

@@ -1,0 +1,371 @@
+#include "timers/up_timer.h"
+
+#include "base/flags.h"
+#include "base/input_event.h"
+#include "calibration/calibration_file.h"
+#include "platform/bios/key_codes.h"
+#include "program.h"
+#include "shell/input.h"
+#include "text/cp437.h"
+#include "timers/high_precision_timer.h"
+#include "timers/race_timer.h"
+#include "timers/run_display.h"
+#include "timing/clock_sync.h"
+#include "timing/rtc_access.h"
+#include "timing/tick_engine.h"
+#include "ui/field_editor.h"
+#include "ui/panels.h"
+#include "ui/question.h"
+#include "ui/screen.h"
+#include "ui/top_menu.h"
+
+namespace tpx {
+
+namespace {
+
+constexpr std::uint16_t UP_TIMER_HELP_TOPIC = 19;
+constexpr std::uint16_t DATA_ENTRY_HELP_TOPIC = 6;
+constexpr int UP_TIMER_ITEM = 2;
+constexpr std::uint8_t HIGHLIGHT = 0x1E, HIGHLIGHT_MONO = 0x0F;
+constexpr std::uint8_t PLAIN = 0xFF, PLAIN_MONO = 0x07;  // the work area's text attribute
+constexpr std::uint8_t FIELD_FOREGROUND = 0x0E, FIELD_BACKGROUND = 0x01;
+constexpr std::uint16_t NEVER_STARTED = 15, SHOWN_STARTED = 0, SHOWN_STOPPED = 0xFFFF;
+
+constexpr auto START_1 = "  1`71 Start "_cp;
+constexpr auto START_2 = "  2`71 Start "_cp;
+constexpr auto BOTH = "   B`71oth   "_cp;
+constexpr auto ESCAPE = "  Esc`71ape  "_cp;
+constexpr auto STOP_1 = "  1`71 Stop  "_cp;
+constexpr auto STOP_2 = "  2`71 Stop  "_cp;
+constexpr auto INFO = "   I`71nfo   "_cp;
+constexpr auto DO_AGAIN = " D`71o Again "_cp;
+
+const CommandBar START_1_BAR{START_1, 1, 3, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar START_2_BAR{START_2, 1, 17, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar BOTH_BAR{BOTH, 1, 31, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar ESCAPE_BAR{ESCAPE, 1, 45, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar STOP_1_BAR{STOP_1, 3, 3, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar STOP_2_BAR{STOP_2, 3, 17, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar INFO_BAR{INFO, 3, 31, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar DO_AGAIN_BAR{DO_AGAIN, 3, 45, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+
+// The bars that answer the mouse after a run, and their keys.
+const CommandBar AFTER_RUN_BARS[3] = {ESCAPE_BAR, INFO_BAR, DO_AGAIN_BAR};
+constexpr std::uint16_t AFTER_RUN_KEYS[3] = {KEY_ESC, 0x1769, 0x2064};  // Esc, i, d
+
+void text(Program& p, AttrText s, int row, int col, std::uint8_t attr = PLAIN, std::uint8_t mono = PLAIN_MONO) {
+    writeText(p, s, &WORK_AREA, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col), attr, mono);
+}
+
+void drawDescription(Program& p) {
+    static constexpr auto TITLE = "UP TIMER"_cp;
+    static constexpr auto LINES =
+        "The Up Timer, or Elapsed Timer, measures time in three\0"
+        "modes of precision: Low, Medium and High. In Low and\0"
+        "Medium Precision Modes 1 or 2 Event Timers can be\0"
+        "active at the same time. In High Precision Mode only\0"
+        "1 timer is active. The Medium Precision Mode can also\0"
+        "be selected as a Race Timer which provides for up to 8\0"
+        "finish times. After the race is finished names may be\0"
+        "entered alongside each finish time. An Up Timer may be\0"
+        "used to time anything from how long it takes the pizza\0"
+        "person to deliver your pizza to how long it takes to\0"
+        "fly nonstop around the world."_cp;
+    static constexpr auto CLOSING =
+        "An Up Timer can time any event from fractions of a\0"
+        "second to approximately 58.49 years in duration.\0"
+        "\0"
+        "Select the Help Button in the left menu for detailed\0"
+        "instructions on using the Up Timers"_cp;
+    static constexpr auto HOOK = "The High Precision Timer's Hardware INT Hook is IRQ ."_cp;
+    clearWorkArea(p);
+    text(p, TITLE, 1, 25, HIGHLIGHT, HIGHLIGHT_MONO);
+    writeTextLines(p, LINES, WORK_AREA, 11, 3, 2, PLAIN, PLAIN_MONO);
+    // The blank before the full stop names the serial line start-up chose.
+    std::uint8_t hook[sizeof HOOK.bytes];
+    for (std::size_t i = 0; i < sizeof hook; ++i) hook[i] = HOOK.bytes[i];
+    hook[sizeof hook - 3] = p.shell.serialIrqDigit;
+    text(p, hook, 15, 2, HIGHLIGHT, HIGHLIGHT_MONO);
+    writeTextLines(p, CLOSING, WORK_AREA, 5, 17, 2, PLAIN, PLAIN_MONO);
+}
+
+void drawEventTimerScreen(Program& p) {
+    static constexpr auto TIMER_1 = "Event Timer 1"_cp;
+    static constexpr auto TIMER_2 = "Event Timer 2"_cp;
+    static constexpr auto EVENT = "Event:"_cp;
+    static constexpr auto START_DATE = "Start Date:"_cp;
+    static constexpr auto START_TIME = "Start Time:"_cp;
+    static constexpr auto STOP_DATE = "Stop Date:"_cp;
+    static constexpr auto STOP_TIME = "Stop Time:"_cp;
+    static constexpr auto HOURS = "Hours"_cp;
+    static constexpr auto MINUTES = "Minutes"_cp;
+    static constexpr auto SECONDS = "Seconds"_cp;
+    static constexpr auto ELAPSED = "Elapsed Time:"_cp;
+    clearWorkArea(p);
+    for (int timer = 0; timer < 2; ++timer) {
+        const int r = timer * 9;
+        text(p, timer == 0 ? TIMER_1.data() : TIMER_2.data(), 1 + r, 22, HIGHLIGHT, HIGHLIGHT_MONO);
+        text(p, EVENT, 2 + r, 9);
+        text(p, START_DATE, 3 + r, 4);
+        text(p, START_TIME, 4 + r, 4);
+        text(p, STOP_DATE, 5 + r, 5);
+        text(p, STOP_TIME, 6 + r, 5);
+        text(p, HOURS, 6 + r, 32);
+        text(p, MINUTES, 6 + r, 39);
+        text(p, SECONDS, 6 + r, 48);
+        text(p, ELAPSED, 7 + r, 2);
+    }
+}
+
+// The bars before the first start.
+void drawArmedBars(Program& p) {
+    drawRunBar(p, START_1_BAR, true);
+    drawRunBar(p, START_2_BAR, true);
+    drawRunBar(p, BOTH_BAR, true);
+    drawRunBar(p, ESCAPE_BAR, true);
+    drawRunBar(p, STOP_1_BAR, false);
+    drawRunBar(p, STOP_2_BAR, false);
+    drawRunBar(p, INFO_BAR, false);
+    drawRunBar(p, DO_AGAIN_BAR, false);
+}
+
+// Escape during a run: every handler goes, the displays stay as they are.
+void abandonRun(Program& p) {
+    restoreKeyboard(p);
+    stopTickInterrupt(p);
+    redrawStatusLine(p);
+    showMouse(p);
+}
+
+// Starts and stops of one command of the running handler for timer 1 or 2.
+void runningCommand(Program& p, int timer, ChronoCount totalAtKey, ChronoCount timerAtKey) {
+    TimingState& t = p.timing;
+    std::uint16_t& started = timer == 1 ? t.timer1Started : t.timer2Started;
+    const std::uint16_t display = timer == 1 ? t.display1State : t.display2State;
+    if (started == ON) {
+        started = 0;
+        drawRunBar(p, timer == 1 ? STOP_1_BAR : STOP_2_BAR, false);
+        showMoment(p, totalAtKey);
+        showElapsed(p, timer, timerAtKey);
+    } else if (display == NEVER_STARTED) {
+        started = ON;
+        drawRunBar(p, timer == 1 ? START_1_BAR : START_2_BAR, false);
+        drawRunBar(p, timer == 1 ? STOP_1_BAR : STOP_2_BAR, true);
+        showMoment(p, totalAtKey);
+    }
+    // Otherwise the timer has had its one start and stop of the run.
+}
+
+// The running elapsed lines of the timers that run.
+void redrawRunning(Program& p) {
+    TimingState& t = p.timing;
+    t.redrawPending.store(0);
+    p.m.disableInterrupts();
+    const ChronoCount c1 = t.timer1Count, c2 = t.timer2Count;
+    p.m.enableInterrupts();
+    if (t.timer1Started == ON) showElapsed(p, 1, c1);
+    if (t.timer2Started == ON) showElapsed(p, 2, c2);
+}
+
+// One run from the armed bars to its end; false when Escape abandoned it.
+bool timeEvents(Program& p) {
+    TimingState& t = p.timing;
+    clearPad(p);
+    hideMouse(p);
+    startTickInterrupt(p);
+    beginRun(p);
+    drawArmedBars(p);
+    installKeyboardHandler(p, KeyHandler::UpBeforeStart);
+
+    // Armed: the first start key (or Escape).
+    for (;;) {
+        const RunCommand c = takeRunCommand(p);
+        if (c.command == 1) {
+            abandonRun(p);
+            return false;
+        }
+        if (c.command == '1' || c.command == '2' || c.command == 'B') {
+            if (c.command != '2') t.timer1Started = ON;
+            if (c.command != '1') t.timer2Started = ON;
+            showMoment(p, c.totalAtKey1);
+            switchKeyboardHandler(p, KeyHandler::UpRunning);
+            t.redrawPending.store(0);
+            drawRunBar(p, BOTH_BAR, false);
+            if (t.timer1Started) {
+                drawRunBar(p, START_1_BAR, false);
+                drawRunBar(p, STOP_1_BAR, true);
+            }
+            if (t.timer2Started) {
+                drawRunBar(p, START_2_BAR, false);
+                drawRunBar(p, STOP_2_BAR, true);
+            }
+            break;
+        }
+        if (c.command == 0) p.m.idle();
+    }
+
+    // Running, until neither timer runs.
+    for (;;) {
+        const RunCommand c = takeRunCommand(p);
+        if (c.command == 1) {
+            abandonRun(p);
+            return false;
+        }
+        if (c.command == '1' || c.command == '2') {
+            if (c.command == '1') runningCommand(p, 1, c.totalAtKey1, c.timer1AtKey);
+            else runningCommand(p, 2, c.totalAtKey2, c.timer2AtKey);
+            if (t.timer1Started == 0 && t.timer2Started == 0) break;
+            continue;
+        }
+        if (c.command != 0) continue;
+        if (t.redrawPending.load() == ON) redrawRunning(p);
+        else p.m.idle();
+    }
+
+    restoreKeyboard(p);
+    stopTickInterrupt(p);
+    if (t.display1State == NEVER_STARTED) drawRunBar(p, START_1_BAR, false);
+    if (t.display2State == NEVER_STARTED) drawRunBar(p, START_2_BAR, false);
+    drawRunBar(p, INFO_BAR, true);
+    drawRunBar(p, DO_AGAIN_BAR, true);
+    // Keys typed before the run's handler took the keyboard are stale now.
+    flushKeyboard(p);
+    showMouse(p);
+    return true;
+}
+
+}  // namespace
+
+void showMoment(Program& p, ChronoCount count) {
+    TimingState& t = p.timing;
+    const bool race = p.timers.raceMode == ON;
+    for (int timer = 1; timer <= 2; ++timer) {
+        const std::uint16_t started = timer == 1 ? t.timer1Started : t.timer2Started;
+        std::uint16_t& display = timer == 1 ? t.display1State : t.display2State;
+        const int r = timer == 1 ? 0 : 9;
+        if (started == ON && display == NEVER_STARTED) {
+            if (race) writeMoment(p, 4, 14, count);
+            else writeMoment(p, static_cast<std::uint8_t>(3 + r), 16, count);
+            display = SHOWN_STARTED;
+        } else if (started == 0 && display == SHOWN_STARTED && !race) {
+            writeMoment(p, static_cast<std::uint8_t>(5 + r), 16, count);
+            display = SHOWN_STOPPED;
+        }
+    }
+}
+
+void showElapsed(Program& p, int timer, ChronoCount count) {
+    const std::uint8_t row = timer == 2 ? 16 : p.timers.raceMode == ON ? 6 : 7;
+    writeElapsedLine(p, row, count);
+}
+
+void enterEventNames(Program& p) {
+    ShellState& s = p.shell;
+    TimersState& tm = p.timers;
+    const std::uint16_t savedTopic = s.helpTopic;
+    s.helpTopic = DATA_ENTRY_HELP_TOPIC;
+    resetEscapeBarPosition(p);
+    drawEscapeBar(p, FIELD_BACKGROUND, Look::Normal);
+    int field = 1;
+    for (;;) {
+        if (field == 1) {
+            const EditResult r =
+                editField(p, FIELD_FOREGROUND, FIELD_BACKGROUND, WORK_AREA, 16, 2, 0, tm.eventName1);
+            if (r.escaped) break;
+            if ((r.key >> 8) != SCAN_UP || (r.key & 0xFF) != 0) field = 2;
+        } else {
+            const EditResult r =
+                editField(p, FIELD_FOREGROUND, FIELD_BACKGROUND, WORK_AREA, 16, 11, 0, tm.eventName2);
+            if (r.escaped || (r.key >> 8) == SCAN_ENTER) break;
+            if ((r.key >> 8) == SCAN_UP) field = 1;
+        }
+    }
+    s.helpTopic = savedTopic;
+}
+
+void runEventTimers(Program& p, PrecisionLevel level) {
+    TimingState& t = p.timing;
+    TimersState& tm = p.timers;
+    if (!requireCalibration(p, level)) return;
+    const SyncResult sync = synchronizeClock(p);
+    if (sync == SyncResult::Escape || sync == SyncResult::Quit) return;
+    if (level == MEDIUM) {
+        static constexpr auto QUESTION = "Use Race Timer?"_cp;
+        openQuestionBox(p);
+        writeText(p, QUESTION, &QUESTION_BOX, 3, 11, QUESTION_TEXT_ATTR, QUESTION_TEXT_MONO);
+        const Answer a = askQuestion(p);
+        if (a == Answer::Quit) {
+            redrawStatusLine(p);
+            return;
+        }
+        if (a == Answer::Yes) {
+            tm.raceMode = ON;
+            runRaceTimer(p);
+            return;
+        }
+    }
+    t.selectedPrecision = level;
+    for (;;) {
+        drawEventTimerScreen(p);
+        resetTimers(p);
+        tm.eventName1.clear();
+        tm.eventName2.clear();
+        enterEventNames(p);
+        if (!timeEvents(p)) return;
+
+        BarTracker tracker;
+        bool again = false;
+        while (!again) {
+            const InputEvent e = waitEvent(p);
+            const std::uint16_t key = afterRunKey(p, tracker, e, COMMAND_STRIP, AFTER_RUN_BARS, AFTER_RUN_KEYS, 3);
+            const auto scan = static_cast<std::uint8_t>(key >> 8);
+            if (scan == SCAN_ESC) {
+                redrawStatusLine(p);
+                return;
+            }
+            if (scan == 0x17) {  // I: Info
+                saveCommandStrip(p);
+                clearPad(p);
+                enterEventNames(p);
+                restoreCommandStrip(p);
+            } else if (scan == 0x20) {  // D: Do Again
+                again = true;
+            }
+        }
+    }
+}
+
+InputEvent runUpTimerScreen(Program& p, int previous) {
+    (void)previous;
+    ShellState& s = p.shell;
+    s.clockLineOn = OFF;
+    s.helpTopic = UP_TIMER_HELP_TOPIC;
+    p.timing.selectedPrecision = LOW;
+    openTopMenu(p, LEVEL_MENU, 0);
+    p.ui.redrawStatusLine = &drawTopMenu;
+    p.timers.raceMode = OFF;
+    drawDescription(p);
+    for (;;) {
+        const InputEvent e = waitEvent(p);
+        if (leavesScreen(p, e, UP_TIMER_ITEM)) {
+            s.helpTopic = 0;
+            p.ui.redrawStatusLine = nullptr;
+            return e;
+        }
+        const bool run = topMenuEvent(p, e);
+        const auto level = static_cast<PrecisionLevel>(p.ui.topMenuSelected);
+        p.timing.selectedPrecision = level;
+        if (!run) continue;
+        markTopMenu(p, true);
+        if (level == HIGH) runHighPrecisionTimer(p);
+        else runEventTimers(p, level);
+        p.timing.selectedPrecision = level;
+        markTopMenu(p, false);
+        readRtcDate(p);
+        s.helpTopic = UP_TIMER_HELP_TOPIC;
+        p.timers.raceMode = OFF;
+        drawDescription(p);
+    }
+}
+
+}  // namespace tpx

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/bios/key_codes.h"
 #include "program_fixture.h"
 
 namespace tpx {

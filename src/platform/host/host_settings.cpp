@@ -39,10 +39,12 @@ bool makeDirectories(const std::string& path, std::string& error) {
     return true;
 }
 
-bool writableDirectory(const std::string& dir) {
+bool isDirectory(const std::string& path) {
     struct stat st;
-    return !dir.empty() && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(dir.c_str(), W_OK) == 0;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+bool writableDirectory(const std::string& dir) { return isDirectory(dir) && ::access(dir.c_str(), W_OK) == 0; }
 
 std::string executableDirectory() {
     char buf[4096];
@@ -57,10 +59,7 @@ std::string executableDirectory() {
 // cmake --install and the package leave it) keeps its data in the per-user
 // directory, even where it may write beside itself (as root in /usr/bin, or
 // in ~/.local/bin).
-bool installedProgramDirectory(const std::string& dir) {
-    struct stat st;
-    return ::stat((dir + "/../share/doc/temporix").c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool installedProgramDirectory(const std::string& dir) { return isDirectory(dir + "/../share/doc/temporix"); }
 
 bool validString(const char* s) { return s != nullptr && s != reinterpret_cast<const char*>(-1) && *s; }
 

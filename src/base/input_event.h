@@ -5,15 +5,18 @@
 
 namespace tpx {
 
-// One input event of waitEvent: a BIOS key code, a mouse event (key FFFFh),
-// or none (0, poll mode only).
+// The key word of a mouse event.
+inline constexpr std::uint16_t MOUSE_EVENT = 0xFFFF;
+
+// One input event of waitEvent: a BIOS key code, a mouse event (key
+// MOUSE_EVENT), or none (0, poll mode only).
 struct InputEvent {
     std::uint16_t key = 0;
     std::uint8_t button = 0;  // 'P' pressed or held, 'R' released
     std::uint8_t col = 0, row = 0;
-    bool isMouse() const { return key == 0xFFFF; }
-    bool pressed() const { return key == 0xFFFF && button == 'P'; }
-    bool released() const { return key == 0xFFFF && button == 'R'; }
+    bool isMouse() const { return key == MOUSE_EVENT; }
+    bool pressed() const { return key == MOUSE_EVENT && button == 'P'; }
+    bool released() const { return key == MOUSE_EVENT && button == 'R'; }
     std::uint8_t scan() const { return static_cast<std::uint8_t>(key >> 8); }
     std::uint8_t character() const { return static_cast<std::uint8_t>(key); }
 };

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "base/flags.h"
 #include "dates/calendar.h"
 
 namespace tpx {
@@ -23,7 +24,7 @@ struct HolidayTable {
 // The calendar's state: the month shown and the holidays of its year.
 struct CalendarState {
     DateRecord shown{};              // the calendar's own copy; day stays 1
-    std::uint16_t holidayFlag = 0xFFFF;  // FFFFh: the holidays are due again
+    std::uint16_t holidayFlag = ON;  // the holidays are due again
     // Holiday days of the shown year that are not fixed dates (days of month).
     std::uint8_t washingtonsBirthday = 0, memorialDay = 0, laborDay = 0, columbusDay = 0, thanksgivingDay = 0,
                  armedForcesDay = 0, sadieHawkinsDay = 0;

@@ -174,21 +174,21 @@ InputEvent waitEvent(Program& p, WaitMode mode) {
             r.bx = 0;
             mouseCall(p, 0x06, r);
             if (r.bx != 0) {
-                ev = InputEvent{0xFFFF, 'R', static_cast<std::uint8_t>(r.cx / 8), static_cast<std::uint8_t>(r.dx / 8)};
+                ev = InputEvent{MOUSE_EVENT, 'R', static_cast<std::uint8_t>(r.cx / 8), static_cast<std::uint8_t>(r.dx / 8)};
                 haveMouse = true;
             } else {
                 r = Regs{};
                 r.bx = 0;
                 mouseCall(p, 0x05, r);
                 if (r.bx != 0) {
-                    ev = InputEvent{0xFFFF, 'P', static_cast<std::uint8_t>(r.cx / 8),
+                    ev = InputEvent{MOUSE_EVENT, 'P', static_cast<std::uint8_t>(r.cx / 8),
                                     static_cast<std::uint8_t>(r.dx / 8)};
                     haveMouse = true;
                 } else {
                     r = Regs{};
                     mouseCall(p, 0x03, r);
                     if (r.bx & 1) {
-                        ev = InputEvent{0xFFFF, 'P', static_cast<std::uint8_t>(r.cx / 8),
+                        ev = InputEvent{MOUSE_EVENT, 'P', static_cast<std::uint8_t>(r.cx / 8),
                                         static_cast<std::uint8_t>(r.dx / 8)};
                         haveMouse = true;
                     }

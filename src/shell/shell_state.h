@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "base/flags.h"
 #include "platform/handler.h"
 
 namespace tpx {
@@ -35,14 +36,14 @@ struct ShellState {
 
     // Main menu.
     std::uint16_t selectedItem = 0;
-    std::uint16_t clockLineOn = 0, timeBarsOn = 0, screenImageAllowed = 0xFFFF, imagePrintAllowed = 0xFFFF;
+    std::uint16_t clockLineOn = 0, timeBarsOn = 0, screenImageAllowed = ON, imagePrintAllowed = ON;
 
     // Input loop.
     std::uint32_t tickCounter = 0;  // 16 bits in TPX16
     std::uint8_t refreshTicks = 0;
     std::int8_t brightness = 0;
     std::uint16_t helpOpen = 0, errorReportShown = 0, criticalErrorShown = 0, printerErrorShown = 0;
-    std::uint16_t printerIdle = 0xFFFF, runFinished = 0xFFFF, ps2QuestionShown = 0;
+    std::uint16_t printerIdle = ON, runFinished = ON, ps2QuestionShown = 0;
     std::uint16_t helpTopic = 0;
     bool fullCursor = false;
     bool leftPointerShape = false;  // the right-panel shape is in use at start

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "base/flags.h"
 #include "dates/calendar.h"
 
 namespace tpx {
@@ -20,7 +21,7 @@ inline constexpr int CLOCK_TEXT_LENGTH = 32;
 struct ClockState {
     std::uint8_t clockText[CLOCK_TEXT_LENGTH + 1];
     ClockReading reading;
-    std::uint16_t skipUnchangedSeconds = 0xFFFF;
+    std::uint16_t skipUnchangedSeconds = ON;
     DateRecord todayDate{};
     ClockState();
 };

@@ -34,26 +34,26 @@ void upCountTick(Program& p, Regs&) {
     TimingState& t = p.timing;
     const ChronoCount d = secondsPerTick(p);
     t.totalCount = addCount(t.totalCount, d);
-    if (t.timer1Running.load(std::memory_order_relaxed) == TRUE_FLAG) {
+    if (t.timer1Running.load(std::memory_order_relaxed) == ON) {
         t.timer1Count = addCount(t.timer1Count, d);
-        t.redrawPending.store(TRUE_FLAG, std::memory_order_relaxed);
+        t.redrawPending.store(ON, std::memory_order_relaxed);
     }
-    if (t.timer2Running.load(std::memory_order_relaxed) == TRUE_FLAG) {
+    if (t.timer2Running.load(std::memory_order_relaxed) == ON) {
         t.timer2Count = addCount(t.timer2Count, d);
         t.lapCount = addCount(t.lapCount, d);
-        t.redrawPending.store(TRUE_FLAG, std::memory_order_relaxed);
+        t.redrawPending.store(ON, std::memory_order_relaxed);
     }
     endRtcInterrupt(p);
 }
 
 void countDownOne(TimingState& t, ChronoCount& count, std::atomic<std::uint16_t>& running,
                   std::atomic<std::uint16_t>& expired, ChronoCount d) {
-    if (running.load(std::memory_order_relaxed) != TRUE_FLAG) return;
+    if (running.load(std::memory_order_relaxed) != ON) return;
     const CountDifference r = subtractCount(count, d);
     count = r.value;
-    t.redrawPending.store(TRUE_FLAG, std::memory_order_relaxed);
+    t.redrawPending.store(ON, std::memory_order_relaxed);
     if (r.borrow) {
-        expired.store(TRUE_FLAG, std::memory_order_relaxed);
+        expired.store(ON, std::memory_order_relaxed);
         running.store(0, std::memory_order_relaxed);
     }
 }
@@ -75,7 +75,7 @@ void calibrationTick(Program& p, Regs&) {
 }
 
 std::uint16_t toggled(const std::atomic<std::uint16_t>& f) {
-    return f.load(std::memory_order_relaxed) == TRUE_FLAG ? 0 : TRUE_FLAG;
+    return f.load(std::memory_order_relaxed) == ON ? OFF : ON;
 }
 
 bool isKey1(std::uint8_t code) { return code == 0x02 || code == 0x4F; }  // 1 or keypad 1
@@ -97,7 +97,7 @@ void toggle(std::atomic<std::uint16_t>& f) { f.store(toggled(f), std::memory_ord
 void actOnScanCode(Program& p, std::uint8_t code) {
     TimingState& t = p.timing;
     if (t.keyHandler == KeyHandler::StartStop) {
-        if (code == 0x1F) t.stopSignal.store(TRUE_FLAG, std::memory_order_relaxed);
+        if (code == 0x1F) t.stopSignal.store(ON, std::memory_order_relaxed);
         return;
     }
     // A full queue (the screen has not looked for sixteen commands) drops the
@@ -184,7 +184,7 @@ void keyboardFrame(Program& p, Regs& r) {
 }
 
 void hardwareStop(Program& p, Regs&) {
-    p.timing.stopSignal.store(TRUE_FLAG, std::memory_order_relaxed);
+    p.timing.stopSignal.store(ON, std::memory_order_relaxed);
     p.m.out(0x20, 0x20);
 }
 

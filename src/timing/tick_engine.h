@@ -14,8 +14,6 @@ namespace tpx {
 
 struct Program;
 
-inline constexpr std::uint16_t TRUE_FLAG = 0xFFFF;
-
 // Which keyboard handler a run has installed on interrupt 09h.
 enum class KeyHandler : std::uint8_t {
     StartStop,        // calibration runs and the High up timer: S stops

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "base/flags.h"
+
 namespace tpx {
 
 struct Program;
@@ -30,7 +32,7 @@ enum PadBar : std::uint8_t {
 };
 
 inline constexpr std::uint16_t PAD_DATE_MODE = 0;
-inline constexpr std::uint16_t PAD_PAGING_MODE = 0xFFFF;
+inline constexpr std::uint16_t PAD_PAGING_MODE = ON;
 
 // Which bars are active: non-zero = active.
 struct PadActiveSet {

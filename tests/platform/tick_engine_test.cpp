@@ -2,6 +2,7 @@
 // and the counting loop.
 #include <gtest/gtest.h>
 
+#include "base/flags.h"
 #include "platform/sim/sim_backend.h"
 #include "program.h"
 
@@ -18,7 +19,7 @@ struct Engine {
         p.calibration.setSecondsPerTick(LOW, 312500000);
         p.calibration.setTicksPerSecond(MEDIUM, 40960000);
         p.calibration.setSecondsPerTick(MEDIUM, 2441406);
-        p.calibration.setPs2Keyboard(2, ps2 ? 0xFFFF : 0);
+        p.calibration.setPs2Keyboard(2, ps2 ? ON : OFF);
     }
     // Runs the foreground until virtual time t, idling as a run screen does.
     void idleUntil(double t) {
@@ -48,11 +49,11 @@ TEST(TickEngine, KeysOfARunNeverReachTheBiosBufferAndReleasesStartNothing) {
         EXPECT_EQ(p.timing.timer1Running.load(), 0) << ps2;
         e.sim.machine->postKeystroke(e.sim.backend.now() + 1000, 0x0231, 0x02);
         e.idleUntil(0.01 + e.sim.backend.now() / 1e9);
-        EXPECT_EQ(p.timing.timer1Running.load(), TRUE_FLAG) << ps2;
+        EXPECT_EQ(p.timing.timer1Running.load(), ON) << ps2;
         EXPECT_EQ(takeRunCommand(p).command, '1');
         // The handler is the running one now; the key's release follows.
         e.idleUntil(0.5 + e.sim.backend.now() / 1e9);
-        EXPECT_EQ(p.timing.timer1Running.load(), TRUE_FLAG) << ps2;
+        EXPECT_EQ(p.timing.timer1Running.load(), ON) << ps2;
         if (ps2) {
             Regs r;
             r.setAh(0x88);
@@ -136,8 +137,8 @@ TEST(TickEngine, NoCommandOfOneBatchIsLostAndEachKeepsItsSnapshot) {
         EXPECT_EQ(two.totalAtKey2, 2048 * MEDIUM_TICK);
         EXPECT_EQ(two.timer2AtKey, 0u);
         EXPECT_EQ(takeRunCommand(e.p).command, 0);
-        EXPECT_EQ(e.p.timing.timer1Running.load(), TRUE_FLAG);
-        EXPECT_EQ(e.p.timing.timer2Running.load(), TRUE_FLAG);
+        EXPECT_EQ(e.p.timing.timer1Running.load(), ON);
+        EXPECT_EQ(e.p.timing.timer2Running.load(), ON);
         restoreKeyboard(e.p);
         stopTickInterrupt(e.p);
     }
@@ -197,7 +198,7 @@ TEST(TickEngine, AFullCommandQueueDropsTheKeyWhole) {
     for (std::size_t i = 1; i < RUN_COMMAND_QUEUE_LENGTH; ++i)
         keysInOneBatch(e, t0, {{0.1 + 0.01 * static_cast<double>(i), 0x14}}, false);
     keysInOneBatch(e, t0, {{0.5, 0x1F}}, false);  // S: no room, so the race keeps running
-    EXPECT_EQ(e.p.timing.timer1Running.load(), TRUE_FLAG);
+    EXPECT_EQ(e.p.timing.timer1Running.load(), ON);
     for (std::size_t i = 0; i < RUN_COMMAND_QUEUE_LENGTH; ++i) EXPECT_NE(takeRunCommand(e.p).command, 0);
     EXPECT_EQ(takeRunCommand(e.p).command, 0);
     restoreKeyboard(e.p);
@@ -209,13 +210,13 @@ TEST(TickEngine, CountDownSmallerThanATickExpiresOnTheNextTick) {
     Program& p = e.p;
     p.timing.selectedPrecision = LOW;
     p.timing.timer1Count = 1000;  // far less than 1/32 s
-    p.timing.timer1Running.store(TRUE_FLAG);
+    p.timing.timer1Running.store(ON);
     startTickInterrupt(p, TickHandler::CountDown);
     const Nanos t0 = e.sim.backend.now();
     const Nanos tick = e.sim.machine->rtc.nextTickAfter(t0);
     e.idleUntil((tick + 1) / 1e9);
     stopTickInterrupt(p);
-    EXPECT_EQ(p.timing.timer1Expired.load(), TRUE_FLAG);
+    EXPECT_EQ(p.timing.timer1Expired.load(), ON);
     EXPECT_EQ(p.timing.timer1Running.load(), 0);
 }
 

@@ -38,7 +38,7 @@ struct Pad {
         showPad(p, set, mode, calendar);
     }
     std::uint16_t mouse(std::uint8_t button, int col, int row) {
-        const InputEvent e{0xFFFF, button, static_cast<std::uint8_t>(col), static_cast<std::uint8_t>(row)};
+        const InputEvent e{MOUSE_EVENT, button, static_cast<std::uint8_t>(col), static_cast<std::uint8_t>(row)};
         return padEvent(p, e).key;
     }
     std::uint16_t press(int bar, int offset = 4) { return mouse('P', barCol(bar) + offset, barRow(bar)); }

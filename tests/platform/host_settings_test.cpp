@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/host/host_printer.h"
+#include "platform/host/host_serial.h"
 #include "platform/host/host_settings.h"
 
 namespace tpx {
@@ -88,6 +89,106 @@ TEST(HostSettings, DataDirectoryBesideTheProgramOrPerUser) {
               t.path + "/xdg/temporix");
     EXPECT_EQ(chooseDataDirectory(nullptr, readOnly, nullptr, nullptr, true, error), "");
     EXPECT_FALSE(error.empty());
+}
+
+TEST(HostSettings, AChosenDataDirectoryIsNeverReplaced) {
+    TempDir t;
+    std::string error;
+    const std::string exe = t.path + "/bin";
+    ::mkdir(exe.c_str(), 0755);
+    std::ofstream(t.path + "/plain") << "x";
+    // A file, or a path through one: refused, naming the setting; the
+    // writable program directory does not stand in.
+    for (const std::string& bad : {t.path + "/plain", t.path + "/plain/data"}) {
+        error.clear();
+        EXPECT_EQ(chooseDataDirectory(bad.c_str(), exe, nullptr, nullptr, true, error), "") << bad;
+        EXPECT_EQ(error.rfind("TPX_DATA_DIR: ", 0), 0u) << error;
+        EXPECT_NE(error.find(t.path + "/plain"), std::string::npos) << error;
+    }
+}
+
+TEST(HostSettings, APerUserDirectoryStartsFromACopyOfTheFiguresBesideTheProgram) {
+    TempDir t;
+    std::string error;
+    const std::string exe = t.path + "/bin", user = t.path + "/user";
+    ::mkdir(exe.c_str(), 0755);
+    ::mkdir(user.c_str(), 0700);
+    const std::string figures = std::string("\x00\xE2\x04\x00", 4) + std::string(56, '\x11') + std::string(6, '\0');
+    std::ofstream(exe + "/TPX16.CAL", std::ios::binary) << figures;
+    // Nothing beside the program: nothing to copy.
+    EXPECT_TRUE(adoptCalibrationFile(exe, user, "TPX32.CAL", error));
+    EXPECT_FALSE(std::filesystem::exists(user + "/TPX32.CAL"));
+    // The first start in the per-user directory takes a copy of it all.
+    EXPECT_TRUE(adoptCalibrationFile(exe, user, "TPX16.CAL", error)) << error;
+    EXPECT_EQ(readFile(user + "/TPX16.CAL"), figures);
+    // From then on its own file is kept.
+    std::ofstream(user + "/TPX16.CAL", std::ios::binary | std::ios::trunc) << "own";
+    EXPECT_TRUE(adoptCalibrationFile(exe, user, "TPX16.CAL", error));
+    EXPECT_EQ(readFile(user + "/TPX16.CAL"), "own");
+    // A copy that cannot be made is an error, not an empty start.
+    EXPECT_FALSE(adoptCalibrationFile(exe, t.path + "/missing", "TPX16.CAL", error));
+    EXPECT_NE(error.find("cannot copy"), std::string::npos) << error;
+}
+
+TEST(HostSettings, SettingsThatCannotWorkAreNamedWithWhatIsWrong) {
+    struct SerialCase {
+        const char* setting;
+        bool ok;
+        const char* device;
+        const char* line;
+        const char* says;
+    };
+    const SerialCase serial[] = {
+        {"/dev/ttyS0:CTS", true, "/dev/ttyS0", "CTS", ""},
+        {"/dev/ttyUSB0:dcd", true, "/dev/ttyUSB0", "DCD", ""},
+        {"/dev/ttyS1", true, "/dev/ttyS1", "CTS", ""},
+        {"/dev/zero:XYZ", false, "", "", "\"XYZ\" is not a modem-status line"},
+        {"/dev/ttyS0:", false, "", "", "\"\" is not a modem-status line"},
+        {":CTS", false, "", "", "no serial device before \":CTS\""},
+    };
+    for (const SerialCase& c : serial) {
+        std::string device, line, error;
+        EXPECT_EQ(parseSerialSetting(c.setting, device, line, error), c.ok) << c.setting;
+        if (c.ok) {
+            EXPECT_EQ(device, c.device);
+            EXPECT_EQ(line, c.line);
+        } else {
+            EXPECT_EQ(error.rfind("TPX_SERIAL: ", 0), 0u) << error;
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        }
+    }
+    std::string error;
+    EXPECT_EQ(openSerialDevice("/dev/zero", error), -1);
+    EXPECT_NE(error.find("not a serial line"), std::string::npos) << error;
+    EXPECT_EQ(openSerialDevice("/dev/tpx-no-such-tty", error), -1);
+    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+
+    TempDir t;
+    struct PrinterCase {
+        std::string setting;
+        std::string says;  // empty: usable
+    };
+    const PrinterCase printer[] = {
+        {"", ""},
+        {"|lp -d office", ""},
+        {"/dev/null", ""},
+        {t.path + "/print.out", ""},
+        {"|", "no command after \"|\""},
+        {"|   ", "no command after \"|\""},
+        {t.path, "is a directory"},
+        {"/dev/tpx-no-such-lp", "no device /dev/tpx-no-such-lp"},
+        {t.path + "/missing/print.out", "cannot create " + t.path + "/missing/print.out"},
+    };
+    for (const PrinterCase& c : printer) {
+        error.clear();
+        const bool usable = c.says.empty();
+        EXPECT_EQ(checkPrinterSetting(c.setting, error), usable) << c.setting;
+        if (!usable) {
+            EXPECT_EQ(error.rfind("TPX_PRINTER: ", 0), 0u) << error;
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(t.path + "/print.out"));  // checked, not created
 }
 
 TEST(HostPrinter, NoSinkIsOffLineAndAFileCollectsTheBytes) {

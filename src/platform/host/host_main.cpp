@@ -45,7 +45,7 @@ void printHelp(const HostProgram& program) {
     const std::string name = lowerStem(program);
     HostSettings s;
     std::string error;
-    readHostSettings(s, false, error);
+    readHostSettings(s, program.stem, false, error);
     std::printf(
         "Usage: %s [/B] [/P]\n"
         "       %s --help | --version\n"
@@ -59,15 +59,16 @@ void printHelp(const HostProgram& program) {
         "Every argument other than --help and --version is passed on as the DOS\n"
         "command tail; only its first 10 characters are read.\n"
         "\n"
-        "Host settings (environment variables):\n"
+        "Host settings (environment variables), checked before the screen starts;\n"
+        "one that cannot work ends the start with a message and exit code 1:\n"
         "  TPX_PRINTER   where printing goes: a file (appended to), a device node\n"
         "                such as /dev/usb/lp0, or \"|command\" to pipe it to a\n"
         "                command, e.g. \"|lp\". Unset: the printer is off line.\n"
         "  TPX_DATA_DIR  the directory of the data files (drive C:), created if\n"
         "                missing.\n"
         "  TPX_SERIAL    the serial stop line of the High precision timer: a\n"
-        "                device and its modem line, e.g. /dev/ttyS0:CTS or\n"
-        "                /dev/ttyUSB0:DCD.\n"
+        "                device and its modem line, CTS or DCD, e.g. /dev/ttyS0:CTS\n"
+        "                or /dev/ttyUSB0:DCD (CTS when no line is named).\n"
         "  TPX_SOUND     \"bell\": the terminal bell instead of a sound server.\n"
         "\n"
         "Keys a terminal cannot send plainly:\n"
@@ -75,13 +76,19 @@ void printHelp(const HostProgram& program) {
         "  Print Screen    the terminal's Print key where it reports one, or F12\n"
         "  Alt + letter    Esc followed quickly by the letter also works\n"
         "\n"
-        "Data files (%s.CAL, .LAP, .SWH, .PRN) live beside the program when that\n"
-        "directory is writable and the program is not an installed one (with\n"
-        "share/doc/temporix in its prefix); otherwise in $XDG_DATA_HOME/temporix\n"
-        "(by default ~/.local/share/temporix). Here: %s\n"
+        "Data files (%s.CAL, .LAP, .SWH, .PRN), in the first of:\n"
+        "  1. TPX_DATA_DIR when it is set: always that directory, never another;\n"
+        "     one that cannot be created or written ends the start.\n"
+        "  2. The program's own directory, when it is writable and the program is\n"
+        "     not an installed one (with share/doc/temporix in its prefix).\n"
+        "  3. $XDG_DATA_HOME/temporix (by default ~/.local/share/temporix). When it\n"
+        "     has no %s.CAL yet and the program's directory has one, it starts\n"
+        "     from a copy of that, so the calibration figures go on; from then on\n"
+        "     its own copy is used.\n"
+        "Here: %s\n"
         "\n"
         "The manual page %s(6) tells more.\n",
-        name.c_str(), name.c_str(), productName(program).c_str(), program.stem,
+        name.c_str(), name.c_str(), productName(program).c_str(), program.stem, program.stem,
         s.dataDirectory.empty() ? error.c_str() : s.dataDirectory.c_str(), name.c_str());
 }
 
@@ -125,8 +132,13 @@ int hostMain(const HostProgram& program, int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     HostSettings settings;
     std::string error;
-    if (!readHostSettings(settings, true, error)) {
+    if (!readHostSettings(settings, program.stem, true, error)) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+        return 1;
+    }
+    int serialFd = -1;
+    if (!settings.serialDevice.empty() && (serialFd = openSerialDevice(settings.serialDevice, error)) < 0) {
+        std::fprintf(stderr, "%s: TPX_SERIAL: %s\n", name.c_str(), error.c_str());
         return 1;
     }
     profile.dataDirectory = settings.dataDirectory;
@@ -158,11 +170,7 @@ int hostMain(const HostProgram& program, int argc, char** argv) {
         // The terminal first: the dispatcher's thread tells it of new frames.
         terminal.start(machine, backend);
         backend.start(machine, &terminal);
-        SerialStopLine stopLine(machine, backend, settings.serialDevice, settings.serialLine);
-        if (!stopLine.error().empty()) {
-            // The program runs without the line; the High timer's key still stops it.
-            std::fprintf(stderr, "%s: serial stop line: %s\n", name.c_str(), stopLine.error().c_str());
-        }
+        SerialStopLine stopLine(machine, backend, serialFd, settings.serialLine);
         try {
             code = program.run(machine);
         } catch (const ProgramExit& e) {

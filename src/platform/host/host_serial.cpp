@@ -72,20 +72,23 @@ struct SerialStopLine::Watch {
     }
 };
 
-SerialStopLine::SerialStopLine(Machine& m, HostBackend& backend, const std::string& device, const std::string& line) {
-    if (device.empty()) return;
-    fd_ = ::open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) {
-        error_ = device + ": " + std::strerror(errno);
-        return;
+int openSerialDevice(const std::string& device, std::string& error) {
+    const int fd = ::open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = device + ": " + std::strerror(errno);
+        return -1;
     }
     int lines = 0;
-    if (::ioctl(fd_, TIOCMGET, &lines) != 0) {
-        error_ = device + ": not a serial line (" + std::strerror(errno) + ")";
-        ::close(fd_);
-        fd_ = -1;
-        return;
+    if (::ioctl(fd, TIOCMGET, &lines) != 0) {
+        error = device + ": not a serial line (" + std::strerror(errno) + ")";
+        ::close(fd);
+        return -1;
     }
+    return fd;
+}
+
+SerialStopLine::SerialStopLine(Machine& m, HostBackend& backend, int fd, const std::string& line) : fd_(fd) {
+    if (fd_ < 0) return;
     watch_ = std::make_shared<Watch>();
     watch_->m = &m;
     watch_->backend = &backend;

@@ -10,21 +10,24 @@ namespace tpx {
 class Machine;
 class HostBackend;
 
+// Opens the serial device and checks that it has modem-status lines, before
+// the program starts: -1 with a message otherwise.
+int openSerialDevice(const std::string& device, std::string& error);
+
 class SerialStopLine {
 public:
-    // Nothing happens when device is empty: the line never fires.
-    SerialStopLine(Machine& m, HostBackend& backend, const std::string& device, const std::string& line);
+    // Watches `line` ("CTS" or "DCD") of the open device fd and takes it
+    // over. Nothing happens when fd is -1: the line never fires.
+    SerialStopLine(Machine& m, HostBackend& backend, int fd, const std::string& line);
     ~SerialStopLine();
     SerialStopLine(const SerialStopLine&) = delete;
     SerialStopLine& operator=(const SerialStopLine&) = delete;
     bool active() const { return fd_ >= 0; }
-    const std::string& error() const { return error_; }
 
     struct Watch;
 
 private:
     int fd_ = -1;
-    std::string error_;
     // Shared with the watching thread, which may outlive this object while
     // it sleeps in the kernel; it posts nothing once stopped.
     std::shared_ptr<Watch> watch_;

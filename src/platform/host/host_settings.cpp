@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <sys/ioctl.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,7 +86,8 @@ char separatorFromText(const char* text, char fallback) {
 std::string chooseDataDirectory(const char* override, const std::string& exeDir, const char* xdgDataHome,
                                 const char* home, bool create, std::string& error) {
     std::string dir;
-    if (override && *override) {
+    const bool chosen = override && *override;
+    if (chosen) {
         dir = override;
     } else if (writableDirectory(exeDir) && !installedProgramDirectory(exeDir)) {
         return exeDir;
@@ -99,34 +101,140 @@ std::string chooseDataDirectory(const char* override, const std::string& exeDir,
     }
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     if (!create) return dir;
-    if (!makeDirectories(dir, error)) return {};
+    const std::string setting = chosen ? "TPX_DATA_DIR: " : "";
+    struct stat st;
+    if (::stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        error = setting + dir + " is not a directory";
+        return {};
+    }
+    if (!makeDirectories(dir, error)) {
+        error = setting + error;
+        return {};
+    }
     if (!writableDirectory(dir)) {
-        error = "the data directory " + dir + " is not writable";
+        error = setting + "the data directory " + dir + " is not writable";
         return {};
     }
     return dir;
 }
 
-bool readHostSettings(HostSettings& s, bool create, std::string& error) {
-    if (const char* p = std::getenv("TPX_PRINTER")) s.printer = p;
-    if (const char* v = std::getenv("TPX_SERIAL"); v && *v) {
-        std::string setting(v);
-        s.serialDevice = setting;
-        s.serialLine = "CTS";
-        std::size_t colon = setting.rfind(':');
-        if (colon != std::string::npos) {
-            std::string line = setting.substr(colon + 1);
-            for (char& c : line) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-            if (line == "CTS" || line == "DCD") {
-                s.serialDevice = setting.substr(0, colon);
-                s.serialLine = line;
-            }
+bool adoptCalibrationFile(const std::string& fromDir, const std::string& toDir, const std::string& name,
+                          std::string& error) {
+    const std::string from = fromDir + "/" + name, to = toDir + "/" + name;
+    struct stat st;
+    if (fromDir.empty() || ::stat(to.c_str(), &st) == 0 || ::stat(from.c_str(), &st) != 0) return true;
+    auto fail = [&](const std::string& what) {
+        error = "cannot copy " + from + " to " + to + ": " + what;
+        return false;
+    };
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return fail(std::strerror(errno));
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0) {
+        const int e = errno;
+        ::close(in);
+        return fail(std::strerror(e));
+    }
+    char buf[4096];
+    int err = 0;
+    for (;;) {
+        ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) err = errno;
+        if (n <= 0) break;
+        for (ssize_t done = 0; done < n && !err;) {
+            const ssize_t w = ::write(out, buf + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) err = w < 0 ? errno : ENOSPC;
+            else done += w;
+        }
+        if (err) break;
+    }
+    ::close(in);
+    if (::close(out) != 0 && !err) err = errno;
+    if (!err) return true;
+    ::unlink(to.c_str());  // no half a file: the next start tries again
+    return fail(std::strerror(err));
+}
+
+bool parseSerialSetting(const std::string& setting, std::string& device, std::string& line, std::string& error) {
+    device = setting;
+    line = "CTS";
+    const std::size_t colon = setting.rfind(':');
+    if (colon != std::string::npos) {
+        line = setting.substr(colon + 1);
+        for (char& c : line) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+        device = setting.substr(0, colon);
+        if (line != "CTS" && line != "DCD") {
+            error = "TPX_SERIAL: \"" + setting.substr(colon + 1) + "\" is not a modem-status line (CTS or DCD) in \"" +
+                    setting + "\"";
+            return false;
         }
     }
-    if (const char* v = std::getenv("TPX_SOUND")) s.sound = std::strcmp(v, "bell") != 0 && std::strcmp(v, "off") != 0;
-    s.dataDirectory = chooseDataDirectory(std::getenv("TPX_DATA_DIR"), executableDirectory(), std::getenv("XDG_DATA_HOME"),
-                                          std::getenv("HOME"), create, error);
-    return !s.dataDirectory.empty();
+    if (device.empty()) {
+        error = "TPX_SERIAL: no serial device before \"" + setting.substr(colon) + "\" (e.g. /dev/ttyS0" +
+                setting.substr(colon) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool checkPrinterSetting(const std::string& setting, std::string& error) {
+    if (setting.empty()) return true;
+    if (setting[0] == '|') {
+        if (setting.find_first_not_of(" \t", 1) != std::string::npos) return true;
+        error = "TPX_PRINTER: no command after \"|\" (e.g. \"|lp\")";
+        return false;
+    }
+    struct stat st;
+    if (::stat(setting.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) error = "TPX_PRINTER: " + setting + " is a directory";
+        else if ((S_ISREG(st.st_mode) || S_ISCHR(st.st_mode)) && ::access(setting.c_str(), W_OK) != 0)
+            error = "TPX_PRINTER: cannot write to " + setting + ": " + std::strerror(errno);
+        return error.empty();
+    }
+    if (errno != ENOENT) {
+        error = "TPX_PRINTER: " + setting + ": " + std::strerror(errno);
+        return false;
+    }
+    if (setting.rfind("/dev/", 0) == 0) {
+        error = "TPX_PRINTER: no device " + setting + " (is the printer connected?)";
+        return false;
+    }
+    // A file that does not exist yet: its directory must take it.
+    const std::size_t slash = setting.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : setting.substr(0, slash);
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        error = "TPX_PRINTER: cannot create " + setting + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool readHostSettings(HostSettings& s, const char* stem, bool create, std::string& error) {
+    // Only where the data files are is wanted without create (--help).
+    if (create) {
+        if (const char* p = std::getenv("TPX_PRINTER")) s.printer = p;
+        if (!checkPrinterSetting(s.printer, error)) return false;
+        if (const char* v = std::getenv("TPX_SERIAL"); v && *v && !parseSerialSetting(v, s.serialDevice, s.serialLine, error))
+            return false;
+        if (const char* v = std::getenv("TPX_SOUND"); v && *v) {
+            if (std::strcmp(v, "bell") != 0 && std::strcmp(v, "off") != 0) {
+                error = std::string("TPX_SOUND: \"") + v + "\" is not a choice (\"bell\", or unset for the sound server)";
+                return false;
+            }
+            s.sound = false;
+        }
+    }
+    const char* override = std::getenv("TPX_DATA_DIR");
+    const std::string exeDir = executableDirectory();
+    s.dataDirectory = chooseDataDirectory(override, exeDir, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), create, error);
+    if (s.dataDirectory.empty()) return false;
+    // A per-user directory goes on from the figures kept beside the program.
+    if (create && !(override && *override) && s.dataDirectory != exeDir &&
+        !adoptCalibrationFile(exeDir, s.dataDirectory, std::string(stem) + ".CAL", error))
+        return false;
+    return true;
 }
 
 char separatorFromCodepoint(char32_t cp, bool present, char fallback) {

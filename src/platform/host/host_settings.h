@@ -17,19 +17,36 @@ struct HostSettings {
     std::string serialDevice;   // TPX_SERIAL "device:line", e.g. /dev/ttyS0:CTS
     std::string serialLine;     // "CTS" or "DCD"
     std::string dataDirectory;  // resolved drive C:
-    bool sound = true;          // TPX_SOUND=bell: the terminal bell only
+    bool sound = true;          // TPX_SOUND=bell (or off): the terminal bell only
 };
 
-// Reads the TPX_ variables and resolves the data directory, creating it
-// when needed (create false: only says where it would be). Returns false
-// with a message when no directory can be used.
-bool readHostSettings(HostSettings& s, bool create, std::string& error);
+// Reads and checks the TPX_ variables and resolves the data directory,
+// creating it when needed and starting a per-user one from a copy of the
+// calibration file beside the program (create false: only says where it
+// would be). `stem` names the data files ("TPX16"). Returns false with one
+// line naming the setting and what is wrong with it, or saying why no
+// directory can be used.
+bool readHostSettings(HostSettings& s, const char* stem, bool create, std::string& error);
 
-// The data directory: override if given; else the executable's directory
-// when writable and not that of an installed program (one whose prefix holds
-// share/doc/temporix); else $XDG_DATA_HOME/temporix or ~/.local/share/temporix.
+// The data directory: TPX_DATA_DIR if given (never another one: an unusable
+// one is an error); else the executable's directory when writable and not
+// that of an installed program (one whose prefix holds share/doc/temporix);
+// else $XDG_DATA_HOME/temporix or ~/.local/share/temporix.
 std::string chooseDataDirectory(const char* override, const std::string& exeDir, const char* xdgDataHome,
                                 const char* home, bool create, std::string& error);
+// A per-user data directory without the calibration file `name` starts from
+// a copy of the one in `fromDir`, so figures kept beside the program are not
+// set aside. True when there was nothing to copy or the copy is complete.
+bool adoptCalibrationFile(const std::string& fromDir, const std::string& toDir, const std::string& name,
+                          std::string& error);
+
+// TPX_SERIAL "device[:CTS|:DCD]" (CTS when no line is named).
+bool parseSerialSetting(const std::string& setting, std::string& device, std::string& line, std::string& error);
+// Whether TPX_PRINTER can plainly not work: a command that is empty, a file
+// that cannot be created or written, a device node that is missing or
+// closed to this user. What may change while the program runs (a printer
+// switched off) is left to the printer's status.
+bool checkPrinterSetting(const std::string& setting, std::string& error);
 
 // A separator character as code page 437, or the fallback when the locale
 // gives none or one the code page cannot show. Space-like separators become

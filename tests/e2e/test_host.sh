@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Every signal that ends the program gives the terminal back (main screen,
-# mouse reporting off, cursor shown, the tty's own settings) and ends with the
-# signal's usual status, 128 + its number; on the main menu and during a run,
-# whose loops do not idle. A file-size limit does not end the program: the
-# write fails and the report says so.
+# What happens around the program. Every signal that ends it gives the
+# terminal back (main screen, mouse reporting off, cursor shown, the tty's own
+# settings) and ends with the signal's usual status, 128 + its number; on the
+# main menu and during a run, whose loops do not idle. A file-size limit does
+# not end it: the write fails and the report says so. A host setting that
+# cannot work is named on one line before the screen starts, exit code 1.
 . "$(dirname "$0")/lib.sh"
 
 prog=$1
@@ -61,4 +62,21 @@ keys Enter
 check "the start ends with exit code 1" wait_for 'EXIT=1' 10
 check "the terminal is given back" terminal_given_back
 check "no empty calibration file is left" [ ! -e "$fresh/$stem.CAL" ]
+
+echo x >"$E2E_DIR/plain"
+while IFS='~' read -r setting says; do
+    keys "clear; $setting $prog; echo EXIT=\$?" Enter
+    check "$setting: $says" wait_for "^$name: $says" 5
+    check "$setting: exit code 1" wait_for 'EXIT=1' 5
+    check "$setting: the screen never started" [ "$(pane_flag alternate_on)" = 0 ]
+done <<EOF2
+TPX_SERIAL=/dev/zero:XYZ~TPX_SERIAL: "XYZ" is not a modem-status line
+TPX_SERIAL=:CTS~TPX_SERIAL: no serial device before ":CTS"
+TPX_SERIAL=/dev/zero~TPX_SERIAL: /dev/zero: not a serial line
+TPX_PRINTER='|'~TPX_PRINTER: no command after
+TPX_PRINTER=$E2E_DIR/none/out.prn~TPX_PRINTER: cannot create $E2E_DIR/none/out.prn
+TPX_PRINTER=/dev/tpx-no-such-lp~TPX_PRINTER: no device /dev/tpx-no-such-lp
+TPX_DATA_DIR=$E2E_DIR/plain~TPX_DATA_DIR: $E2E_DIR/plain is not a directory
+TPX_SOUND=beep~TPX_SOUND: "beep" is not a choice
+EOF2
 finish

@@ -1,7 +1,7 @@
 // The composition root of TPX16: the program on the host's emulated PC.
 #include "platform/host/host_main.h"
-#include "shell/edition.h"
 #include "shell/startup.h"
+#include "text/edition.h"
 
 int main(int argc, char** argv) {
     const tpx::HostProgram program{tpx::TPX16_EDITION.stem, tpx::TPX16_EDITION.productName,

@@ -1,6 +1,6 @@
 #include "text/error_messages.h"
 
-#include "shell/edition.h"
+#include "text/edition.h"
 
 namespace tpx {
 

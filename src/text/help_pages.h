@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "shell/edition.h"
+#include "text/edition.h"
 
 namespace tpx {
 

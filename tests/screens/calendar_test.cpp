@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "dates/month_calendar.h"
-#include "program_fixture.h"
 #include "platform/sim/sim_backend.h"
-#include "shell/edition.h"
+#include "program_fixture.h"
+#include "text/edition.h"
 #include "ui/screen.h"
 
 namespace tpx {

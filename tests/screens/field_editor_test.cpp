@@ -9,7 +9,7 @@
 #include "platform/bios/key_codes.h"
 #include "platform/sim/sim_backend.h"
 #include "program.h"
-#include "shell/edition.h"
+#include "text/edition.h"
 #include "ui/field_editor.h"
 
 namespace tpx {

@@ -10,7 +10,7 @@
 #include "platform/bios/key_codes.h"
 #include "platform/sim/sim_backend.h"
 #include "program.h"
-#include "shell/edition.h"
+#include "text/edition.h"
 #include "ui/question.h"
 
 namespace tpx {

@@ -8,7 +8,7 @@
 #include "base/flags.h"
 #include "platform/sim/sim_backend.h"
 #include "program.h"
-#include "shell/edition.h"
+#include "text/edition.h"
 #include "ui/screen.h"
 
 namespace tpx {

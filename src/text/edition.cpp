@@ -1,4 +1,4 @@
-#include "shell/edition.h"
+#include "text/edition.h"
 
 #include "text/cp437.h"
 

@@ -52,7 +52,7 @@ struct MachineProfile {
 
     // The program's DOS path and command tail.
     std::string programPath = "C:\\TPX16.EXE";
-    std::string commandTail;
+    std::string commandTail = "\r";  // as in the program segment prefix: dosCommandTail
 
     // Host directory that is drive C: (the data directory).
     std::string dataDirectory;

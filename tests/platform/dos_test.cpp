@@ -104,6 +104,14 @@ protected:
 
 // ---- errno mapping ----------------------------------------------------------
 
+TEST(DosCommandTail, ASpaceBeforeEachWordACarriageReturnAfterAt126) {
+    EXPECT_EQ(dosCommandTail({}), "\r");
+    EXPECT_EQ(dosCommandTail({"/B"}), " /B\r");
+    EXPECT_EQ(dosCommandTail({"/B", "/P"}), " /B /P\r");
+    const std::string tail = dosCommandTail({std::string(200, 'x')});
+    EXPECT_EQ(tail, " " + std::string(125, 'x') + "\r");
+}
+
 TEST(DosErrors, EveryErrnoHasItsCodeClassActionLocusAndFault) {
     struct Row {
         int err;

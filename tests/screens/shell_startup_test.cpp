@@ -1,8 +1,9 @@
 // Start-up: the checks and their messages, switches, paths and the
 // calibration file of a first start.
-#include "program_fixture.h"
-
 #include <filesystem>
+
+#include "platform/dos/dos.h"
+#include "program_fixture.h"
 
 #include "text/cp437.h"
 
@@ -112,24 +113,27 @@ TEST(ShellStartup, ShortFileFillsOnlyWhatItHoldsAndStillAsks) {
     EXPECT_EQ(sim.file("TPX16.CAL"), expected);
 }
 
+// The switches as typed after the program's name; the tail DOS builds from
+// them starts with a space, which the 10-character window counts.
 TEST(ShellStartup, SwitchesInTheFirstTenCharacters) {
     struct Case {
-        const char* tail;
-        bool mono, pause;
+        std::vector<std::string> words;
+        bool mono;
     } cases[] = {
-        {" /b", true, false}, {" /B /p", true, true}, {" /P", false, true}, {" /X", false, false},
-        {"          /B", false, false},
+        {{"/b"}, true},          {{"/B", "/p"}, true},        {{"/P"}, false},      {{"/X"}, false},
+        {{"1234567/B"}, true},   {{"12345678/B"}, false},      {{"123456", "/b"}, true},
+        {{"1234567", "/b"}, false}, {{}, false},
     };
     for (const Case& c : cases) {
         MachineProfile profile;
-        profile.commandTail = c.tail;
+        profile.commandTail = dosCommandTail(c.words);
         Simulation sim(profile);
         testing::answeredPs2(sim);
         std::uint8_t titleAttr = 0;
         sim.at(1.5, [&] { titleAttr = sim.attrAt(1, 2); });
         sim.key(2.0, KEY_ESC);
         runProgram(sim);
-        EXPECT_EQ(titleAttr, c.mono ? 0xF0 : 0x4E) << c.tail;
+        EXPECT_EQ(titleAttr, c.mono ? 0xF0 : 0x4E) << profile.commandTail;
     }
 }
 

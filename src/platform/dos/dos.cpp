@@ -265,6 +265,18 @@ ErrnoMapping mapErrno(int err, FileOp op) {
     return ErrnoMapping{dosErrorInfo(31), -1};
 }
 
+std::string dosCommandTail(const std::vector<std::string>& arguments) {
+    constexpr std::size_t MAX_TAIL = 126;
+    std::string tail;
+    for (const std::string& a : arguments) {
+        tail += ' ';
+        tail += a;
+    }
+    if (tail.size() > MAX_TAIL) tail.resize(MAX_TAIL);
+    tail += '\r';
+    return tail;
+}
+
 FreeSpaceFields freeSpaceFields(std::uint64_t freeBytes, std::uint64_t totalBytes) {
     constexpr std::uint64_t SECTOR = 512, MAX_CLUSTERS = 0xFFFF;
     std::uint64_t spc = 1;

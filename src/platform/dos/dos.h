@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/machine.h"
 #include "platform/regs.h"
@@ -49,6 +50,11 @@ struct FreeSpaceFields {
     std::uint16_t sectorsPerCluster, freeClusters, bytesPerSector, totalClusters;
 };
 FreeSpaceFields freeSpaceFields(std::uint64_t freeBytes, std::uint64_t totalBytes);
+
+// The command tail of the program segment prefix, as DOS builds it from the
+// words after the program's name: each one after a space, at most 126
+// characters, then a carriage return ("TPX16 /B" gives " /B" and CR).
+std::string dosCommandTail(const std::vector<std::string>& arguments);
 
 class DosServices {
 public:

@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/host/host_backend.h"
 #include "platform/host/host_render.h"
 #include "platform/host/host_settings.h"
 #include "platform/host/host_terminal.h"
+#include "platform/dos/dos.h"
 #include "platform/machine.h"
 
 namespace tpx {
@@ -22,8 +24,6 @@ namespace {
 
 // The build gives the version (the project's, in CMakeLists.txt).
 constexpr const char* VERSION = TPX_VERSION;
-// The DOS command tail holds at most 126 characters.
-constexpr std::size_t MAX_TAIL = 126;
 
 std::string lowerStem(const HostProgram& program) {
     std::string s(program.stem);
@@ -96,7 +96,7 @@ void printHelp(const HostProgram& program) {
 
 int hostMain(const HostProgram& program, int argc, char** argv) {
     const std::string name = lowerStem(program);
-    std::string tail;
+    std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
             std::setlocale(LC_ALL, "");
@@ -108,10 +108,8 @@ int hostMain(const HostProgram& program, int argc, char** argv) {
             std::printf("%s (%s) %s\n", productName(program).c_str(), name.c_str(), VERSION);
             return 0;
         }
-        if (!tail.empty()) tail += ' ';
-        tail += argv[i];
+        arguments.emplace_back(argv[i]);
     }
-    if (tail.size() > MAX_TAIL) tail.resize(MAX_TAIL);
 
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
         std::fprintf(stderr, "%s: standard input and output must be a terminal\n", name.c_str());
@@ -143,7 +141,7 @@ int hostMain(const HostProgram& program, int argc, char** argv) {
     }
     profile.dataDirectory = settings.dataDirectory;
     profile.programPath = std::string("C:\\") + program.stem + ".EXE";
-    profile.commandTail = tail;
+    profile.commandTail = dosCommandTail(arguments);
 
     TerminalProbe probe = probeTerminal(STDOUT_FILENO);
     if (!probe.ok) {

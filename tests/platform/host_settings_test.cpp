@@ -258,4 +258,18 @@ TEST(HostSettings, InsideTmuxAnEightColourScreenTermBecomesItsRicherDescription)
     }
 }
 
+TEST(HostSettings, CursorStyleWhereTheTerminalTakesItWithoutSs) {
+    struct Case {
+        const char* term;
+        bool tmux, takes;
+    } cases[] = {
+        {"rxvt-unicode-256color", false, true}, {"xterm-kitty", false, true}, {"st-256color", false, true},
+        {"screen-256color", true, true},        {"screen", false, false},     {"linux", false, false},
+        {"dumb", false, false},                 {"vt100", false, false},      {"stterm", false, false},
+        {nullptr, true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(takesCursorStyle(c.term, c.tmux), c.takes) << (c.term ? c.term : "(null)") << " " << c.tmux;
+}
+
 }  // namespace tpx

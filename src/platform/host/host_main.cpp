@@ -48,16 +48,17 @@ void printHelp(const HostProgram& program) {
     readHostSettings(s, program.stem, false, error);
     std::printf(
         "Usage: %s [/B] [/P]\n"
-        "       %s --help | --version\n"
+        "       %s -h | --help | --version\n"
         "\n"
         "%s, a full-screen computer chronograph for the terminal.\n"
         "\n"
         "  /B          monochrome attributes on any display\n"
         "  /P          pause after each printed page\n"
-        "  --help      show this help and exit\n"
+        "  -h, --help  show this help and exit\n"
         "  --version   show the version and exit\n"
-        "Every argument other than --help and --version is passed on as the DOS\n"
-        "command tail; only its first 10 characters are read.\n"
+        "Every other argument is passed on as the DOS command tail (a space\n"
+        "before each one, as DOS builds it); only its first 10 characters are\n"
+        "read, so \"%s 12345678/B\" leaves /B unread.\n"
         "\n"
         "Host settings (environment variables), checked before the screen starts;\n"
         "one that cannot work ends the start with a message and exit code 1:\n"
@@ -76,6 +77,12 @@ void printHelp(const HostProgram& program) {
         "  Print Screen    the terminal's Print key where it reports one, or F12\n"
         "  Alt + letter    Esc followed quickly by the letter also works\n"
         "\n"
+        "F10 switches between the full-size cursor, shown as a block, and the\n"
+        "normal one, shown as an underline (through the terminal's cursor-style\n"
+        "sequence; where a terminal takes none, the full-size one is its very\n"
+        "visible cursor). The terminal must be able to address its cursor\n"
+        "(TERM=dumb cannot).\n"
+        "\n"
         "Data files (%s.CAL, .LAP, .SWH, .PRN), in the first of:\n"
         "  1. TPX_DATA_DIR when it is set: always that directory, never another;\n"
         "     one that cannot be created or written ends the start.\n"
@@ -88,7 +95,7 @@ void printHelp(const HostProgram& program) {
         "Here: %s\n"
         "\n"
         "The manual page %s(6) tells more.\n",
-        name.c_str(), name.c_str(), productName(program).c_str(), program.stem, program.stem,
+        name.c_str(), name.c_str(), productName(program).c_str(), name.c_str(), program.stem, program.stem,
         s.dataDirectory.empty() ? error.c_str() : s.dataDirectory.c_str(), name.c_str());
 }
 
@@ -98,7 +105,7 @@ int hostMain(const HostProgram& program, int argc, char** argv) {
     const std::string name = lowerStem(program);
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::setlocale(LC_ALL, "");
             printHelp(program);
             return 0;
@@ -155,6 +162,7 @@ int hostMain(const HostProgram& program, int argc, char** argv) {
     options.colours = probe.colours;
     options.mouse = probe.mouse;
     options.utf8 = utf8;
+    options.cursorStyle = takesCursorStyle(term, std::getenv("TMUX") != nullptr);
     HostTerminal terminal(options);
     if (!terminal.begin(error)) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());

@@ -305,12 +305,35 @@ bool terminalKnown(const char* name) {
     return true;
 }
 
+bool takesCursorStyle(const char* term, bool insideTmux) {
+    if (!term) return false;
+    const std::string t(term);
+    auto family = [&](const char* name) {
+        const std::size_t n = std::strlen(name);
+        return t.compare(0, n, name) == 0 && (t.size() == n || t[n] == '-' || t[n] == '.');
+    };
+    // tmux takes it under its screen names too; screen itself does not.
+    if (family("screen")) return insideTmux;
+    for (const char* name : {"xterm", "rxvt", "kitty", "st", "foot", "alacritty", "wezterm",
+                             "tmux", "contour", "mintty", "konsole", "vte", "gnome"})
+        if (family(name)) return true;
+    return false;
+}
+
 TerminalProbe probeTerminal(int fd) {
     TerminalProbe t;
     int err = 0;
     if (setupterm(nullptr, fd, &err) != OK) {
         const char* term = std::getenv("TERM");
         t.error = std::string("unknown terminal type ") + (term && *term ? term : "(TERM is not set)");
+        return t;
+    }
+    // Every frame is drawn cell by cell at addressed positions: a terminal
+    // that cannot move its cursor would show only garbage.
+    if (!validString(tigetstr(const_cast<char*>("cup")))) {
+        const char* term = std::getenv("TERM");
+        t.error = std::string("the terminal (TERM=") + (term ? term : "") + ") has no cursor addressing (cup)";
+        del_curterm(cur_term);
         return t;
     }
     const int colours = tigetnum(const_cast<char*>("colors"));

@@ -68,6 +68,9 @@ bool chooseUtf8Terminal(const char* term);
 const char* richerMultiplexerTerm(const char* term, bool insideTmux, bool (*known)(const char*));
 // Whether the terminal database has a description of this name.
 bool terminalKnown(const char* name);
+// Whether a terminal of this type takes the cursor-style sequence
+// (CSI n SP q) even where its description has no Ss for it.
+bool takesCursorStyle(const char* term, bool insideTmux);
 
 struct TerminalProbe {
     bool ok = false;

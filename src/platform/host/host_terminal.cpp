@@ -90,6 +90,10 @@ void emit(const char* s) {
 }
 
 constexpr const char* MOUSE_ON = "\033[?1000h\033[?1003h\033[?1006h";
+// The cursor-style sequence (DECSCUSR), and its style 0: the terminal's own
+// default, given back at the end (Se would force a steady block).
+constexpr const char* CURSOR_STYLE = "\033[%p1%d q";
+constexpr const char* CURSOR_STYLE_DEFAULT = "\033[0 q";
 constexpr const char* MOUSE_OFF = "\033[?1006l\033[?1003l\033[?1000l";
 
 Nanos monotonic() { return HostBackend::monotonicNanos(); }
@@ -427,6 +431,7 @@ void HostTerminal::enterFullScreen() {
     cursorVisible_ = 0;
     cursorStyle_ = -1;
     cursorStyleCap_ = capability("Ss");
+    if (!cursorStyleCap_ && options_.cursorStyle) cursorStyleCap_ = CURSOR_STYLE;
 
     if (mode_ != ColourMode::Mono) {
         if (!has_colors() || start_color() != OK) {
@@ -446,7 +451,7 @@ void HostTerminal::enterFullScreen() {
     std::string back = "\030";
     if (options_.mouse) back += MOUSE_OFF;
     appendCapability(back, capability("rmkx"));
-    appendCapability(back, capability("Se"));
+    if (cursorStyleCap_) back += CURSOR_STYLE_DEFAULT;
     if (mode_ == ColourMode::Exact) appendCapability(back, capability("oc"));
     appendCapability(back, capability("sgr0"));
     appendCapability(back, capability("cnorm"));
@@ -465,7 +470,7 @@ void HostTerminal::leaveFullScreen() {
     if (!fullScreen_.load()) return;
     refresh();  // what the library still holds goes first
     if (options_.mouse) emit(MOUSE_OFF);
-    emit(capability("Se"));
+    if (cursorStyle_ >= 0) emit(CURSOR_STYLE_DEFAULT);
     if (mode_ == ColourMode::Exact)
         emit(capability("oc"));
     keypad(stdscr, FALSE);
@@ -580,13 +585,16 @@ void HostTerminal::draw() {
         }
     }
 
-    // The hardware cursor: hidden below the page or by the shape's off bit;
-    // a tall shape is a block, a short one an underline.
+    // The hardware cursor: hidden below the page or by the shape's off bit.
+    // A shape taller than half the cell is a block (the full-size 0007h of
+    // F10), one of half the cell or less an underline (the normal 0407h):
+    // where the terminal cannot change its cursor's style, the very visible
+    // cursor against the normal one.
     const int row = v.cursorRow.load(), col = v.cursorCol.load();
     const std::uint16_t shape = v.cursorShape.load();
     const int start = (shape >> 8) & 0x1F, end = shape & 0x1F;
     const bool visible = row < 25 && col < 80 && !(shape & 0x2000) && start <= end;
-    const bool block = end - start >= 3;
+    const bool block = end - start >= 4;
     const char* ss = cursorStyleCap_;
     const CursorPlace place{visible, visible ? row : 24, visible ? col : 79};
     if (place != drawnCursor_) {

@@ -24,6 +24,8 @@ struct TerminalOptions {
     ColourMode colours = ColourMode::Base16;
     bool mouse = true;
     bool utf8 = true;
+    // The terminal takes CSI n SP q though its description has no Ss.
+    bool cursorStyle = false;
 };
 
 class HostTerminal {

@@ -6,6 +6,7 @@
 #include "calibration/calibration_file.h"
 #include "program.h"
 #include "shell/input.h"
+#include "text/help_pages.h"
 #include "ui/panels.h"
 #include "ui/top_menu.h"
 
@@ -15,7 +16,7 @@ InputEvent runCalibrateScreen(Program& p, int previous) {
     (void)previous;
     ShellState& s = p.shell;
     s.clockLineOn = OFF;
-    s.helpTopic = 13;
+    s.helpTopic = HELP_CALIBRATION;
     p.timing.selectedPrecision = LOW;
     openTopMenu(p, LEVEL_MENU, 0);
     p.ui.redrawStatusLine = &drawTopMenu;
@@ -23,8 +24,8 @@ InputEvent runCalibrateScreen(Program& p, int previous) {
     drawCalibrationSummary(p);
     for (;;) {
         InputEvent e = waitEvent(p);
-        if (leavesScreen(p, e, 1)) {
-            s.helpTopic = 0;
+        if (leavesScreen(p, e, MENU_CALIBRATE)) {
+            s.helpTopic = HELP_WELCOME;
             p.ui.redrawStatusLine = nullptr;
             return e;
         }
@@ -36,7 +37,7 @@ InputEvent runCalibrateScreen(Program& p, int previous) {
             calibrateLevel(p, level);
             p.timing.selectedPrecision = level;
             markTopMenu(p, false);
-            s.helpTopic = 13;
+            s.helpTopic = HELP_CALIBRATION;
             clearWorkArea(p);
             drawCalibrationSummary(p);
         }

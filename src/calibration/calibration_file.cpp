@@ -6,6 +6,7 @@
 #include "program.h"
 #include "shell/startup.h"
 #include "text/cp437.h"
+#include "text/error_messages.h"
 #include "ui/panels.h"
 #include "ui/screen.h"
 
@@ -56,7 +57,7 @@ bool writeTable(Program& p, std::uint16_t handle, const CalibrationTable& t) {
     r.input = t.bytes;
     if (!dosSucceeded(p, callDos(p, r))) return false;
     if (r.ax >= CalibrationTable::SIZE) return true;
-    reportProgramError(p, 0x40, 39, 1, 7, 2);
+    reportProgramError(p, 0x40, ERROR_DISK_FULL, CLASS_OUT_OF_RESOURCE, ACTION_CORRECT_THEN_RETRY, LOCUS_BLOCK_DEVICE);
     return false;
 }
 
@@ -90,7 +91,8 @@ void loadCalibrationFile(Program& p) {
     std::uint32_t free = 0;
     if (!freeDiskSpace(p, p.shell.startDirectory[0], free)) shutdown(p, 1);
     if (free < CalibrationTable::SIZE) {
-        reportProgramError(p, 0x36, 250, 1, 4, 2);
+        reportProgramError(p, 0x36, ERROR_NO_ROOM_FOR_CAL, CLASS_OUT_OF_RESOURCE, ACTION_ABORT_WITH_CLEANUP,
+                           LOCUS_BLOCK_DEVICE);
         shutdown(p, 1);
     }
     r = Regs{};
@@ -207,7 +209,8 @@ void drawCalibrationSummary(Program& p) {
 bool requireCalibration(Program& p, PrecisionLevel level) {
     if (p.calibration.secondsPerTick(level) != 0) return true;
     setReportFileName(p, ".CAL");
-    reportProgramError(p, 0x3F, static_cast<std::uint16_t>(251 + level), 1, 7, 2);
+    reportProgramError(p, 0x3F, static_cast<std::uint16_t>(ERROR_NO_LOW_CALIBRATION + int{level}), CLASS_OUT_OF_RESOURCE,
+                       ACTION_CORRECT_THEN_RETRY, LOCUS_BLOCK_DEVICE);
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/bios/key_codes.h"
 #include "program.h"
 #include "shell/input.h"
+#include "text/help_pages.h"
 #include "timing/layouts.h"
 #include "timing/rtc_access.h"
 #include "ui/panels.h"
@@ -18,8 +19,6 @@ namespace tpx {
 
 namespace {
 
-constexpr int DATES_ITEM = 6;
-constexpr std::uint16_t DATES_HELP_TOPIC = 35;
 constexpr std::uint8_t INFO_ATTR = 0x1E;
 constexpr std::uint8_t TITLE_MONO = 0x0F;
 
@@ -428,7 +427,7 @@ void runPlusMinus(Program& p) {
 InputEvent runDatesScreen(Program& p, int previous) {
     ShellState& s = p.shell;
     DatesState& d = p.dates;
-    if (previous >= 1 && previous <= 5) {
+    if (previous >= MENU_CALIBRATE && previous <= MENU_GAME_SPLIT) {
         drawTitleLine(p);
         s.clockLineOn = ON;
     }
@@ -439,14 +438,14 @@ InputEvent runDatesScreen(Program& p, int previous) {
     drawInformationLabels(p, CURRENT_DATE);
     drawLine(p, DIVIDER, RIGHT_PANEL, 19, 0, 58);
     drawDatesBars(p);
-    s.helpTopic = DATES_HELP_TOPIC;
+    s.helpTopic = HELP_DATES;
     for (;;) {
         showDateInformation(p, p.clock.todayDate);
         flushKeyboard(p);
         int chosen = -1;
         while (chosen < 0) {
             const InputEvent e = waitEvent(p);
-            if (leavesScreen(p, e, DATES_ITEM)) {
+            if (leavesScreen(p, e, MENU_DATES)) {
                 removeDivider(p);
                 s.helpTopic = savedTopic;
                 return e;

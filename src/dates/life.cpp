@@ -7,6 +7,7 @@
 #include "platform/bios/key_codes.h"
 #include "program.h"
 #include "shell/input.h"
+#include "text/help_pages.h"
 #include "ui/field_editor.h"
 #include "ui/panels.h"
 #include "ui/screen.h"
@@ -16,7 +17,6 @@ namespace tpx {
 
 namespace {
 
-constexpr std::uint16_t DATA_ENTRY_HELP_TOPIC = 6;
 constexpr std::uint8_t BLUE = 1, YELLOW = 0x0E;
 void drawLifeLabels(Program& p) {
     static constexpr auto LIFE = "Life"_cp;
@@ -60,7 +60,7 @@ void enterName(Program& p) {
     d.lifeName[0] = d.lifeName[1] = 0;
     for (int i = 0; i < LIFE_NAME_WIDTH; ++i) d.lifeName[2 + i] = ' ';
     const std::uint16_t savedTopic = s.helpTopic;
-    s.helpTopic = DATA_ENTRY_HELP_TOPIC;
+    s.helpTopic = HELP_FIELD_EDITOR;
     drawEscapeBar(p, BLUE, Look::Normal);
     for (;;) {
         const EditResult r = editField(p, YELLOW, BLUE, FULL_SCREEN, 52, 5, 0, LIFE_NAME_WIDTH, d.lifeName);

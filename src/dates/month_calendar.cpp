@@ -6,6 +6,7 @@
 #include "program.h"
 #include "shell/input.h"
 #include "text/cp437.h"
+#include "text/help_pages.h"
 #include "ui/screen.h"
 #include "ui/setting_pad.h"
 
@@ -13,7 +14,6 @@ namespace tpx {
 
 namespace {
 
-constexpr std::uint16_t CALENDAR_TOPIC = 40;
 
 // The right panel below its title line, and its two areas that the calendar
 // leaves empty around itself.
@@ -238,7 +238,7 @@ void showCalendar(Program& p, const DateRecord& date) {
     ShellState& s = p.shell;
     CalendarState& c = p.calendar;
     const std::uint16_t savedTopic = s.helpTopic;
-    s.helpTopic = CALENDAR_TOPIC;
+    s.helpTopic = HELP_CALENDAR;
 
     c.shown = date;
     c.shown.day = 1;

@@ -10,6 +10,7 @@
 #include "shell/input.h"
 #include "text/cp437.h"
 #include "text/error_messages.h"
+#include "text/help_pages.h"
 #include "ui/screen.h"
 
 namespace tpx {
@@ -35,7 +36,7 @@ void criticalErrorHandler(Program& p, Regs& r) {
     s.imagePrintAllowed = OFF;
     s.runFinished = OFF;
     s.printScreenRequested = OFF;
-    s.helpTopic = 9;
+    s.helpTopic = HELP_CRITICAL_ERROR;
 
     openWindow(p, REPORT_BOX, true, 0);
     static constexpr auto TITLE = "Critical Error Reporting System"_cp;
@@ -80,7 +81,7 @@ void criticalErrorHandler(Program& p, Regs& r) {
                 default: break;
             }
         }
-        if (act == 3) openHelp(p, 9);
+        if (act == 3) openHelp(p, HELP_CRITICAL_ERROR);
         else if (act >= 0) choice = act;
     }
     restoreUnder(p, REPORT_BOX, true);

@@ -12,6 +12,7 @@
 #include "shell/startup.h"
 #include "text/cp437.h"
 #include "text/error_messages.h"
+#include "text/help_pages.h"
 #include "ui/screen.h"
 
 namespace tpx {
@@ -31,7 +32,7 @@ void showReport(Program& p, std::uint16_t code, std::uint8_t errorClass, std::ui
     s.screenImageAllowed = ON;
     s.runFinished = ON;
     s.printScreenRequested = OFF;
-    s.helpTopic = 11;
+    s.helpTopic = HELP_EXTENDED_ERROR;
 
     openWindow(p, REPORT_BOX, true, 0);
     static constexpr auto TITLE = "Extended Error Reporting System"_cp;
@@ -79,7 +80,7 @@ void showReport(Program& p, std::uint16_t code, std::uint8_t errorClass, std::ui
             act = 1;
         }
         if (act == 0) break;
-        if (act == 1) openHelp(p, 11);
+        if (act == 1) openHelp(p, HELP_EXTENDED_ERROR);
     }
     restoreUnder(p, REPORT_BOX, true);
     saved.restore(s);

@@ -11,6 +11,7 @@
 #include "shell/main_menu.h"
 #include "shell/startup.h"
 #include "text/cp437.h"
+#include "text/help_pages.h"
 #include "timers/record_files.h"
 #include "ui/panels.h"
 #include "ui/question.h"
@@ -48,13 +49,13 @@ void openHelpFromKey(Program& p) {
     if (s.errorReportShown || s.helpOpen) return;
     const std::uint16_t previous = s.selectedItem;
     drawMenuItem(p, previous, false);
-    s.selectedItem = 9;
-    drawMenuItem(p, 9, true);
+    s.selectedItem = MENU_HELP;
+    drawMenuItem(p, MENU_HELP, true);
     openHelp(p, s.helpTopic);
-    drawMenuItem(p, 9, false);
+    drawMenuItem(p, MENU_HELP, false);
     s.selectedItem = previous;
     drawMenuItem(p, previous, true);
-    if (previous == 0 && !s.printerErrorShown && !s.ps2QuestionShown) redrawTimeScreen(p);
+    if (previous == MENU_TIME && !s.printerErrorShown && !s.ps2QuestionShown) redrawTimeScreen(p);
 }
 
 // Returns true when the key was a function key (and has been carried out).
@@ -79,8 +80,8 @@ bool dispatchFunctionKey(Program& p, std::uint16_t key) {
             break;
         case SCAN_F8:
             if (s.runFinished) {
-                if (s.selectedItem == 4) printRecordFile(p, 4);
-                else if (s.selectedItem == 5) printRecordFile(p, 5);
+                if (s.selectedItem == MENU_LAP_TIMER) printRecordFile(p, MENU_LAP_TIMER);
+                else if (s.selectedItem == MENU_GAME_SPLIT) printRecordFile(p, MENU_GAME_SPLIT);
             }
             break;
         case SCAN_F9: askPs2Question(p); break;
@@ -278,11 +279,11 @@ void mouseEventRoutine(Program& p, Regs& r) {
 void askPs2Question(Program& p, bool atStartUp) {
     ShellState& s = p.shell;
     // Before the main loop none of the guards holds.
-    if (!atStartUp && (s.selectedItem == 0 || !s.keyboardInterceptAvailable || s.printerErrorShown || s.helpOpen ||
+    if (!atStartUp && (s.selectedItem == MENU_TIME || !s.keyboardInterceptAvailable || s.printerErrorShown || s.helpOpen ||
                        !s.printerIdle || !s.imagePrintAllowed))
         return;
     const std::uint16_t savedTopic = s.helpTopic;
-    s.helpTopic = 17;
+    s.helpTopic = HELP_PS2;
     s.imagePrintAllowed = OFF;
     s.ps2QuestionShown = ON;
     const std::uint8_t cursorRow = p.ui.cursorRow, cursorCol = p.ui.cursorCol;

@@ -8,15 +8,13 @@
 #include "shell/screens.h"
 #include "shell/startup.h"
 #include "text/cp437.h"
+#include "text/help_pages.h"
 #include "ui/panels.h"
 #include "ui/screen.h"
 
 namespace tpx {
 
 namespace {
-
-// The help pages of the main menu and its own screens.
-constexpr std::uint16_t WELCOME_HELP_TOPIC = 0;
 
 const TextWindow HOURS_BOX{nullptr, 4, 31, 8, 64, 0x71, 0x71, SINGLE_FRAME};
 const TextWindow MINUTES_BOX{nullptr, 10, 31, 15, 70, 0x71, 0x71, SINGLE_FRAME};
@@ -125,8 +123,8 @@ void wallpaper(Program& p) {
 
 // Steps 1 and 2 of the About and Quit screens.
 void aboutBackground(Program& p, int previous) {
-    p.shell.helpTopic = WELCOME_HELP_TOPIC;
-    if (previous >= 1 && previous <= 5) {
+    p.shell.helpTopic = HELP_WELCOME;
+    if (previous >= MENU_CALIBRATE && previous <= MENU_GAME_SPLIT) {
         p.shell.clockLineOn = ON;
         drawTitleLine(p);
     }
@@ -139,7 +137,7 @@ void aboutBackground(Program& p, int previous) {
 void drawMenuItem(Program& p, int item, bool selected) {
     AttrText label;
     std::uint8_t colour;
-    if (item == 9) {
+    if (item == MENU_HELP) {
         const bool mouse = p.config.mouse();
         label = selected && p.config.colour() ? (mouse ? S_HELP.data() : S_F1HELP.data())
                                               : (mouse ? L_HELP.data() : L_F1HELP.data());
@@ -172,7 +170,7 @@ void drawMainScreen(Program& p) {
         putChar(p, 0xDB, LEFT_PANEL, 2, 18, 0x78, 0x07);
         writeText(p, SHADOW_BAR, &LEFT_PANEL, 3, 3, 0x78, 0x07);
     }
-    for (int item = 0; item <= 9; ++item) drawMenuItem(p, item, item == 0);
+    for (int item = MENU_TIME; item <= MENU_HELP; ++item) drawMenuItem(p, item, item == MENU_TIME);
 }
 
 // ---- Time --------------------------------------------------------------------
@@ -216,14 +214,14 @@ void redrawTimeScreen(Program& p) {
 
 InputEvent timeScreen(Program& p, int previous) {
     ShellState& s = p.shell;
-    s.helpTopic = WELCOME_HELP_TOPIC;
-    if (previous >= 0 && previous <= 5) drawTitleLine(p);
+    s.helpTopic = HELP_WELCOME;
+    if (previous >= MENU_TIME && previous <= MENU_GAME_SPLIT) drawTitleLine(p);
     s.screenImageAllowed = OFF;
     s.imagePrintAllowed = OFF;
     redrawTimeScreen(p);
     for (;;) {
         InputEvent e = waitEvent(p);
-        if (leavesScreen(p, e, 0)) {
+        if (leavesScreen(p, e, MENU_TIME)) {
             s.timeBarsOn = OFF;
             s.screenImageAllowed = ON;
             s.imagePrintAllowed = ON;
@@ -260,7 +258,7 @@ InputEvent aboutScreen(Program& p, int previous) {
     writeText(p, GUILD, &ABOUT_BOX, 14, 1, 0xF4, 0x0F);
     for (;;) {
         InputEvent e = waitEvent(p);
-        if (leavesScreen(p, e, 7)) return e;
+        if (leavesScreen(p, e, MENU_ABOUT)) return e;
     }
 }
 
@@ -282,7 +280,7 @@ InputEvent quitScreen(Program& p, int previous) {
         }
         if (e.pressed()) {
             MenuHit h = menuHitTest(p, e.col, e.row);
-            if (h.kind == MenuHit::LeftMenu && h.index != 8) return e;
+            if (h.kind == MenuHit::LeftMenu && h.index != MENU_QUIT) return e;
             trackPress(p, tracker, QUIT_BOX, &bar, 1, e.col, e.row);
         } else if (e.released()) {
             if (trackRelease(p, tracker, QUIT_BOX, &bar, 1, e.col, e.row) == 0) shutdown(p, 0);
@@ -294,14 +292,14 @@ InputEvent quitScreen(Program& p, int previous) {
 
 void runMainLoop(Program& p) {
     ShellState& s = p.shell;
-    int previous = 0;
+    int previous = MENU_TIME;
     for (;;) {
         const int item = s.selectedItem;
         InputEvent e;
         switch (item) {
-            case 0: e = timeScreen(p, previous); break;
-            case 7: e = aboutScreen(p, previous); break;
-            case 8: e = quitScreen(p, previous); break;
+            case MENU_TIME: e = timeScreen(p, previous); break;
+            case MENU_ABOUT: e = aboutScreen(p, previous); break;
+            case MENU_QUIT: e = quitScreen(p, previous); break;
             default: e = functionScreen(p, item, previous); break;
         }
         if (!e.isMouse() && e.scan() == SCAN_ESC) shutdown(p, 0);
@@ -312,9 +310,9 @@ void runMainLoop(Program& p) {
             MenuHit h = menuHitTest(p, e.col, e.row);
             if (h.kind == MenuHit::LeftMenu) next = h.index;
         } else if (e.scan() == SCAN_UP) {
-            next = item == 0 ? 8 : item - 1;
+            next = item == MENU_TIME ? MENU_QUIT : item - 1;
         } else if (e.scan() == SCAN_DOWN) {
-            next = item == 8 ? 0 : item + 1;
+            next = item == MENU_QUIT ? MENU_TIME : item + 1;
         }
         s.selectedItem = static_cast<std::uint16_t>(next);
         drawMenuItem(p, next, true);

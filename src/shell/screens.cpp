@@ -32,9 +32,9 @@ InputEvent notYetAvailable(Program& p, int item, int previous) {
 }  // namespace
 
 InputEvent functionScreen(Program& p, int item, int previous) {
-    if (item == 1) return runCalibrateScreen(p, previous);
-    if (item == 2) return runUpTimerScreen(p, previous);
-    if (item == 6) return runDatesScreen(p, previous);
+    if (item == MENU_CALIBRATE) return runCalibrateScreen(p, previous);
+    if (item == MENU_UP_TIMER) return runUpTimerScreen(p, previous);
+    if (item == MENU_DATES) return runDatesScreen(p, previous);
     return notYetAvailable(p, item, previous);
 }
 

@@ -12,6 +12,8 @@
 #include "shell/input.h"
 #include "shell/main_menu.h"
 #include "text/cp437.h"
+#include "text/help_pages.h"
+#include "ui/panels.h"
 #include "ui/screen.h"
 
 namespace tpx {
@@ -532,7 +534,7 @@ void startUp(Program& p) {
     // The time too, so that the clock text's time is a real reading from
     // the start: the first refresh compares its seconds with it.
     readRtcTime(p);
-    s.helpTopic = 0;
+    s.helpTopic = HELP_WELCOME;
     drawMainScreen(p);
     hookVectors(p);
     setUpMouse(p);
@@ -553,7 +555,7 @@ void startUp(Program& p) {
     p.ui.escapeBarRow = 22;
     p.ui.escapeBarLeft = 36;
     p.ui.escapeBarRight = 64;
-    s.selectedItem = 0;
+    s.selectedItem = MENU_TIME;
 }
 
 int runTemporix(Machine& m, const Edition& edition) {

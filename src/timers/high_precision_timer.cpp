@@ -7,6 +7,7 @@
 #include "program.h"
 #include "shell/input.h"
 #include "text/cp437.h"
+#include "text/help_pages.h"
 #include "timers/run_display.h"
 #include "timing/layouts.h"
 #include "timing/tick_engine.h"
@@ -18,7 +19,6 @@ namespace tpx {
 
 namespace {
 
-constexpr std::uint16_t DATA_ENTRY_HELP_TOPIC = 6;
 constexpr std::uint8_t PLAIN = 0xFF, PLAIN_MONO = 0x07;
 constexpr std::uint8_t BOX_ATTR = 0x1E, BOX_MONO = 0x70;
 constexpr std::uint8_t FIELD_FOREGROUND = 0x04, FIELD_BACKGROUND = 0x07;
@@ -99,7 +99,7 @@ void drawTimerWindow(Program& p) {
 void enterHighEventName(Program& p) {
     ShellState& s = p.shell;
     const std::uint16_t savedTopic = s.helpTopic;
-    s.helpTopic = DATA_ENTRY_HELP_TOPIC;
+    s.helpTopic = HELP_FIELD_EDITOR;
     setEscapeBarPosition(p, static_cast<std::uint8_t>(TIMER_WINDOW.top + 17), static_cast<std::uint8_t>(TIMER_WINDOW.left + 11));
     drawEscapeBar(p, FIELD_BACKGROUND, Look::Normal);
     for (;;) {

@@ -6,6 +6,7 @@
 #include "program.h"
 #include "shell/input.h"
 #include "text/cp437.h"
+#include "text/help_pages.h"
 #include "timers/run_display.h"
 #include "timers/up_timer.h"
 #include "timing/layouts.h"
@@ -18,7 +19,6 @@ namespace tpx {
 
 namespace {
 
-constexpr std::uint16_t DATA_ENTRY_HELP_TOPIC = 6;
 constexpr std::uint8_t HIGHLIGHT = 0x1E, HIGHLIGHT_MONO = 0x0F;
 constexpr std::uint8_t PLAIN = 0xFF, PLAIN_MONO = 0x07;
 constexpr std::uint8_t FIELD_FOREGROUND = 0x0E, FIELD_BACKGROUND = 0x01;
@@ -201,7 +201,7 @@ void formatFinishTime(const LayoutState& layouts, ChronoCount count, char out[19
 void enterFinisherNames(Program& p) {
     ShellState& s = p.shell;
     const std::uint16_t savedTopic = s.helpTopic;
-    s.helpTopic = DATA_ENTRY_HELP_TOPIC;
+    s.helpTopic = HELP_FIELD_EDITOR;
     enterRaceEventName(p);
     int name = 0;
     for (;;) {
@@ -235,7 +235,7 @@ void runRaceTimer(Program& p) {
         tm.highEventName.clear();
         for (auto& name : tm.finisherNames) name.clear();
         const std::uint16_t savedTopic = s.helpTopic;
-        s.helpTopic = DATA_ENTRY_HELP_TOPIC;
+        s.helpTopic = HELP_FIELD_EDITOR;
         enterRaceEventName(p);
         s.helpTopic = savedTopic;
         if (!timeRace(p)) return;

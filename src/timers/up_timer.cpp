@@ -7,6 +7,7 @@
 #include "program.h"
 #include "shell/input.h"
 #include "text/cp437.h"
+#include "text/help_pages.h"
 #include "timers/high_precision_timer.h"
 #include "timers/race_timer.h"
 #include "timers/run_display.h"
@@ -23,9 +24,6 @@ namespace tpx {
 
 namespace {
 
-constexpr std::uint16_t UP_TIMER_HELP_TOPIC = 19;
-constexpr std::uint16_t DATA_ENTRY_HELP_TOPIC = 6;
-constexpr int UP_TIMER_ITEM = 2;
 constexpr std::uint8_t HIGHLIGHT = 0x1E, HIGHLIGHT_MONO = 0x0F;
 constexpr std::uint8_t PLAIN = 0xFF, PLAIN_MONO = 0x07;  // the work area's text attribute
 constexpr std::uint8_t FIELD_FOREGROUND = 0x0E, FIELD_BACKGROUND = 0x01;
@@ -263,7 +261,7 @@ void enterEventNames(Program& p) {
     ShellState& s = p.shell;
     TimersState& tm = p.timers;
     const std::uint16_t savedTopic = s.helpTopic;
-    s.helpTopic = DATA_ENTRY_HELP_TOPIC;
+    s.helpTopic = HELP_FIELD_EDITOR;
     resetEscapeBarPosition(p);
     drawEscapeBar(p, FIELD_BACKGROUND, Look::Normal);
     int field = 1;
@@ -339,7 +337,7 @@ InputEvent runUpTimerScreen(Program& p, int previous) {
     (void)previous;
     ShellState& s = p.shell;
     s.clockLineOn = OFF;
-    s.helpTopic = UP_TIMER_HELP_TOPIC;
+    s.helpTopic = HELP_UP_TIMER;
     p.timing.selectedPrecision = LOW;
     openTopMenu(p, LEVEL_MENU, 0);
     p.ui.redrawStatusLine = &drawTopMenu;
@@ -347,8 +345,8 @@ InputEvent runUpTimerScreen(Program& p, int previous) {
     drawDescription(p);
     for (;;) {
         const InputEvent e = waitEvent(p);
-        if (leavesScreen(p, e, UP_TIMER_ITEM)) {
-            s.helpTopic = 0;
+        if (leavesScreen(p, e, MENU_UP_TIMER)) {
+            s.helpTopic = HELP_WELCOME;
             p.ui.redrawStatusLine = nullptr;
             return e;
         }
@@ -362,7 +360,7 @@ InputEvent runUpTimerScreen(Program& p, int previous) {
         p.timing.selectedPrecision = level;
         markTopMenu(p, false);
         readRtcDate(p);
-        s.helpTopic = UP_TIMER_HELP_TOPIC;
+        s.helpTopic = HELP_UP_TIMER;
         p.timers.raceMode = OFF;
         drawDescription(p);
     }

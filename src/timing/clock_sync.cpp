@@ -7,6 +7,7 @@
 #include "program.h"
 #include "shell/input.h"
 #include "text/cp437.h"
+#include "text/help_pages.h"
 #include "ui/panels.h"
 #include "ui/screen.h"
 #include "ui/setting_pad.h"
@@ -33,7 +34,7 @@ SyncResult synchronizeClock(Program& p) {
     const std::uint16_t savedImage = s.screenImageAllowed, savedPrint = s.imagePrintAllowed;
     const std::uint16_t savedTopic = s.helpTopic;
     s.imagePrintAllowed = OFF;
-    s.helpTopic = 14;
+    s.helpTopic = HELP_CLOCK_SYNC;
     clearWorkArea(p);
     redrawStatusLine(p);
     openDateEntryDialog(p);

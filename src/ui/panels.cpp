@@ -16,8 +16,8 @@ MenuHit menuHitTest(const Program& p, int col, int row) {
     if (row == 1 && col >= 21) {
         int c = col - 22;
         int item = p.shell.selectedItem;
-        if (item == 0 || item == 6) return h;
-        if (item == 5) {
+        if (item == MENU_TIME || item == MENU_DATES) return h;
+        if (item == MENU_GAME_SPLIT) {
             if (c >= 11 && c <= 23) h = {MenuHit::TopMenu, 0};
             else if (c >= 34 && c <= 46) h = {MenuHit::TopMenu, 1};
             return h;

@@ -21,6 +21,20 @@ extern const TextWindow LEFT_PANEL;
 extern const TextWindow RIGHT_PANEL;
 extern const TextWindow WORK_AREA;
 
+// The items of the left menu, top to bottom; Help is the F1 item under them.
+enum MenuItem : int {
+    MENU_TIME,
+    MENU_CALIBRATE,
+    MENU_UP_TIMER,
+    MENU_DOWN_TIMER,
+    MENU_LAP_TIMER,
+    MENU_GAME_SPLIT,
+    MENU_DATES,
+    MENU_ABOUT,
+    MENU_QUIT,
+    MENU_HELP,
+};
+
 // What a mouse press at a cell means to the menus.
 struct MenuHit {
     enum Kind { Nothing, LeftMenu, TopMenu } kind = Nothing;

@@ -88,6 +88,7 @@ TEST(HostInput, DecodesTerminalBytesIntoBiosKeysAndMouseReports) {
         {"arrows SS3", "\x1bOA\x1bOB\x1bOD\x1bOC", {key(0x4800), key(0x5000), key(0x4B00), key(0x4D00)}},
         {"Home End", "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~",
          {key(0x4700), key(0x4F00), key(0x4700), key(0x4F00), key(0x4700), key(0x4F00)}},
+        {"Home End of rxvt-style terminals", "\x1b[7~\x1b[8~", {key(0x4700), key(0x4F00)}},
         {"Ins Del PgUp PgDn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {key(0x5200), key(0x5300), key(0x4900), key(0x5100)}},
         {"Ctrl-Left Ctrl-Right Ctrl-PgUp", "\x1b[1;5D\x1b[1;5C\x1b[5;5~",
          {key(0x7300, 0x4B), key(0x7400, 0x4D), key(0x8400, 0x49)}},

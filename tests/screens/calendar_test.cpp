@@ -321,6 +321,9 @@ TEST(HolidayList, ComputedAgainForTheYearShown) {
         {dateOf(1, 1, 1600), {KEY_PGDN}, 18, "Christmas                25 Dec.   Sun.*"},
         {dateOf(1, 6, 2016), {KEY_PGUP, KEY_UP}, 16, "Sadie Hawkins Day        18 Nov.   Sat. "},  // 2017
         {dateOf(1, 6, 2019), {KEY_PGUP}, 16, "Sadie Hawkins Day        14 Nov.   Sat. "},  // 2020
+        // 2022: 11 November is a Friday, the Saturday after it the 12th.
+        {dateOf(1, 6, 2021), {KEY_PGUP}, 15, "Veterans' Day            11 Nov.   Fri.*"},
+        {dateOf(1, 6, 2021), {KEY_PGUP}, 16, "Sadie Hawkins Day        12 Nov.   Sat. "},
     };
     for (const Case& k : cases) {
         Calendar c;

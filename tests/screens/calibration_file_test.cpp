@@ -49,6 +49,25 @@ TEST(CalibrationFile, LowAtExactly32HzAndTheSummary) {
                                                         std::string("\x20\x5F\xA0\x12\x00\x00\x00\x00", 8));
 }
 
+// High keeps its seconds per pass in 10^-14 s; the summary shows them in
+// 10^-10 s like the other rows. A slow loop of 1,000 passes a second makes
+// the digits visible: 10^11 (0.001 s) is shown as .0010000000.
+TEST(CalibrationFile, TheHighRowShowsSecondsPerPassLikeTheOthers) {
+    Simulation sim;
+    std::string cal = std::string(40, '\0') + le(10000000, 8) + le(100000000000ull, 8) + le(2459613, 4) + le(0, 4);
+    sim.writeFile("TPX16.CAL", cal);
+    std::string high;
+    sim.key(1.5, KEY_DOWN);  // Calibrate
+    sim.at(3.0, [&] { high = sim.text(11, 24, 54); });
+    sim.key(3.5, KEY_ESC);
+    auto r = runProgram(sim);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(high.substr(0, 5), "HIGH:");
+    EXPECT_EQ(high.substr(8, 19), std::string(9, ' ') + "1,000.0000");
+    EXPECT_EQ(high.substr(30, 11), ".0010000000");
+    EXPECT_EQ(high.substr(43, 11), "02 FEB 2022");
+}
+
 TEST(CalibrationFile, AnyLengthOrContentLoadsAndASaveWritesOnlyTheFirst64Bytes) {
     std::mt19937 rng(7);
     for (std::size_t length : {std::size_t{0}, std::size_t{7}, std::size_t{100}, std::size_t{4096}}) {

@@ -257,7 +257,7 @@ void showElapsed(Program& p, int timer, ChronoCount count) {
     writeElapsedLine(p, row, count);
 }
 
-void enterEventNames(Program& p) {
+void enterEventNames(Program& p, bool firstOnly) {
     ShellState& s = p.shell;
     TimersState& tm = p.timers;
     const std::uint16_t savedTopic = s.helpTopic;
@@ -270,7 +270,10 @@ void enterEventNames(Program& p) {
             const EditResult r =
                 editField(p, FIELD_FOREGROUND, FIELD_BACKGROUND, WORK_AREA, 16, 2, 0, tm.eventName1);
             if (r.escaped) break;
-            if ((r.key >> 8) != SCAN_UP || (r.key & 0xFF) != 0) field = 2;
+            if ((r.key >> 8) != SCAN_UP || (r.key & 0xFF) != 0) {
+                if (firstOnly) break;
+                field = 2;
+            }
         } else {
             const EditResult r =
                 editField(p, FIELD_FOREGROUND, FIELD_BACKGROUND, WORK_AREA, 16, 11, 0, tm.eventName2);

@@ -16,8 +16,9 @@ struct InputEvent;
 InputEvent runUpTimerScreen(Program& p, int previous);
 // Low or Medium; Medium first offers the race timer.
 void runEventTimers(Program& p, PrecisionLevel level);
-// The two name fields of the event-timer screen.
-void enterEventNames(Program& p);
+// The two name fields of the event-timer screen (also the down timer's;
+// its game clock has only the first).
+void enterEventNames(Program& p, bool firstOnly = false);
 // The start or stop moment RunStart + count of each timer whose display
 // state changes now.
 void showMoment(Program& p, ChronoCount count);

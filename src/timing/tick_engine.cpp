@@ -58,12 +58,35 @@ void countDownOne(TimingState& t, ChronoCount& count, std::atomic<std::uint16_t>
     }
 }
 
-void countDownTick(Program& p, Regs&) {
+void downTick(Program& p, Regs&) {
     TimingState& t = p.timing;
     const ChronoCount d = secondsPerTick(p);
     t.totalCount = addCount(t.totalCount, d);
     countDownOne(t, t.timer1Count, t.timer1Running, t.timer1Expired, d);
     countDownOne(t, t.timer2Count, t.timer2Running, t.timer2Expired, d);
+    endRtcInterrupt(p);
+}
+
+// Two minutes in ChronoCount units.
+constexpr ChronoCount TWO_MINUTES = 1'200'000'000'000;
+
+void gameTick(Program& p, Regs&) {
+    TimingState& t = p.timing;
+    // The Pause key cannot hold the program.
+    p.m.bda[0x18] &= static_cast<std::uint8_t>(~0x08);
+    const ChronoCount d = p.calibration.secondsPerTick(LOW);
+    t.totalCount = addCount(t.totalCount, d);
+    if (t.timeoutFlag.load(std::memory_order_relaxed) != ON) {
+        t.redrawPending.store(ON, std::memory_order_relaxed);
+        const CountDifference r = subtractCount(t.timer1Count, d);
+        t.timer1Count = r.value;
+        if (r.borrow) {
+            t.timer1Expired.store(ON, std::memory_order_relaxed);
+        } else if (t.warningEnabled && (t.gameQuarter == 1 || t.gameQuarter == 3) &&
+                   t.warningDue.load(std::memory_order_relaxed) != ON && t.timer1Count <= TWO_MINUTES) {
+            t.warningDue.store(ON, std::memory_order_relaxed);
+        }
+    }
     endRtcInterrupt(p);
 }
 
@@ -93,6 +116,51 @@ void deliver(TimingState& t, std::uint8_t command) {
 }
 
 void toggle(std::atomic<std::uint16_t>& f) { f.store(toggled(f), std::memory_order_relaxed); }
+
+// Starts down timer n (bit 1 << (n - 1) of downStartable) at this key, once.
+bool startDownTimer(TimingState& t, std::uint8_t bit, std::atomic<std::uint16_t>& running) {
+    if (!(t.downStartable & bit)) return false;
+    t.downStartable = static_cast<std::uint8_t>(t.downStartable & ~bit);
+    running.store(ON, std::memory_order_relaxed);
+    return true;
+}
+
+// The down timer's keys after the first start: 1 and 2 start a timer that
+// has not started yet (still copying into totalAtKey1); nothing toggles.
+void downRunKeys(TimingState& t, std::uint8_t code) {
+    if (code == 0x01) {
+        deliver(t, 1);
+    } else if (isKey1(code) && (t.downStartable & 1)) {
+        t.totalAtKey1 = t.totalCount;
+        startDownTimer(t, 1, t.timer1Running);
+        deliver(t, '1');
+    } else if (isKey2(code) && (t.downStartable & 2)) {
+        t.totalAtKey1 = t.totalCount;
+        startDownTimer(t, 2, t.timer2Running);
+        deliver(t, '2');
+    }
+}
+
+// Before the first start: B starts both when both can start, 1 or 2 its
+// timer; the start key hands over to downRunKeys.
+void downBeforeStartKeys(TimingState& t, std::uint8_t code) {
+    t.totalAtKey1 = t.totalCount;
+    std::uint8_t command = 0;
+    if (code == 0x01) {
+        deliver(t, 1);
+    } else if (code == 0x30 && t.downStartable == 3) {
+        startDownTimer(t, 1, t.timer1Running);
+        startDownTimer(t, 2, t.timer2Running);
+        command = 'B';
+    } else if (isKey1(code) && startDownTimer(t, 1, t.timer1Running)) {
+        command = '1';
+    } else if (isKey2(code) && startDownTimer(t, 2, t.timer2Running)) {
+        command = '2';
+    }
+    if (command == 0) return;
+    deliver(t, command);
+    t.keyHandler = KeyHandler::DownRunning;
+}
 
 void actOnScanCode(Program& p, std::uint8_t code) {
     TimingState& t = p.timing;
@@ -147,6 +215,8 @@ void actOnScanCode(Program& p, std::uint8_t code) {
                 t.keyHandler = KeyHandler::RaceRunning;
             }
             return;
+        case KeyHandler::DownBeforeStart: downBeforeStartKeys(t, code); return;
+        case KeyHandler::DownRunning: downRunKeys(t, code); return;
         case KeyHandler::RaceRunning:
             if (code == 0x01) {
                 deliver(t, 1);
@@ -229,7 +299,8 @@ void startTickInterrupt(Program& p, TickHandler handler) {
     t.tickHandler = handler;
     switch (handler) {
         case TickHandler::UpCount: p.m.setVector(0x70, Handler::to<&upCountTick>(&p)); break;
-        case TickHandler::CountDown: p.m.setVector(0x70, Handler::to<&countDownTick>(&p)); break;
+        case TickHandler::CountDown: p.m.setVector(0x70, Handler::to<&downTick>(&p)); break;
+        case TickHandler::Game: p.m.setVector(0x70, Handler::to<&gameTick>(&p)); break;
         case TickHandler::Calibration: p.m.setVector(0x70, Handler::to<&calibrationTick>(&p)); break;
     }
     enableRtcInterrupt(p, 0x40);

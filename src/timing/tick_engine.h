@@ -21,6 +21,11 @@ enum class KeyHandler : std::uint8_t {
     UpRunning,
     RaceBeforeStart,
     RaceRunning,
+    // Down timers: the before-start keys of the up timer, then downRunKeys.
+    // Both start only a timer that is in downStartable, and each at most
+    // once: a running timer cannot be stopped.
+    DownBeforeStart,
+    DownRunning,
 };
 
 // A command a run's keyboard handler delivered, with the key snapshots as
@@ -35,7 +40,8 @@ struct RunCommand {
 inline constexpr std::size_t RUN_COMMAND_QUEUE_LENGTH = 16;
 
 // Which tick handler a run has installed on interrupt 70h.
-enum class TickHandler : std::uint8_t { UpCount, CountDown, Calibration };
+// CountDown is downTick, Game is gameTick (the game clock, Low only).
+enum class TickHandler : std::uint8_t { UpCount, CountDown, Game, Calibration };
 
 // Shared by the interrupt handlers and the timer screens. Counts are changed
 // only under the interrupt lock (handlers run under it; the foreground copies
@@ -57,6 +63,15 @@ struct TimingState {
     // The screens' started flags and display states (15: never started).
     std::uint16_t timer1Started = 0, timer2Started = 0;
     std::uint16_t display1State = 15, display2State = 15;
+    // Down timers whose start key may still start them (bit 0: timer 1,
+    // bit 1: timer 2); set by the screen, cleared by the keys that start them.
+    std::uint8_t downStartable = 0;
+    // The game clock: while timeoutFlag is on it does not count. The
+    // two-minute warning (football only): in the 2nd and 4th quarters
+    // (gameQuarter 1 and 3) the tick sets warningDue at 120 s or less.
+    std::atomic<std::uint16_t> timeoutFlag{0};
+    std::uint16_t warningEnabled = 0, gameQuarter = 0;
+    std::atomic<std::uint16_t> warningDue{0};
 
     KeyHandler keyHandler = KeyHandler::StartStop;
     TickHandler tickHandler = TickHandler::UpCount;

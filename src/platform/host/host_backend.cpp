@@ -140,11 +140,15 @@ void HostBackend::idleUntil(Machine& m, Nanos deadline) {
     idleWake_.store(false);
 }
 
-void HostBackend::speaker(Nanos, bool on, std::uint32_t hz) {
+void HostBackend::speaker(Nanos t, bool on, std::uint32_t hz) {
     const bool starts = on && !toneOn_;
     toneOn_ = on;
     if (tone_ && tone_->available()) {
-        tone_->set(on, hz);
+        tone_->set(t, on, hz);
+        // One bell per signal as well, so that a terminal in the background
+        // raises its urgency hint: the tone alone does not reach it.
+        if (starts && terminal_ && (lastToneEnd_ == 0 || t - lastToneEnd_ > SIGNAL_GAP)) terminal_->bell();
+        if (!on) lastToneEnd_ = t;
     } else if (starts && terminal_) {
         terminal_->bell();
     }

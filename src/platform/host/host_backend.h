@@ -91,6 +91,9 @@ private:
     // Real-time clock registers as the foreground last left them.
     std::uint8_t rtcA_ = 0, rtcB_ = 0;
     bool toneOn_ = false;
+    // Tones less than this apart belong to one signal (the chime's three).
+    static constexpr Nanos SIGNAL_GAP = 500'000'000;
+    Nanos lastToneEnd_ = 0;
 };
 
 }  // namespace tpx

@@ -10,8 +10,16 @@ namespace tpx {
 namespace {
 
 constexpr std::uint32_t RATE = 44100;
-constexpr std::size_t CHUNK = RATE / 200;  // 5 ms
+constexpr std::size_t CHUNK = RATE / 200;  // about 5 ms
 constexpr std::int16_t AMPLITUDE = 6000;
+// Silence written before a burst: playback starts once it is buffered, and
+// the samples that follow keep that much ahead of the speaker.
+constexpr std::size_t LEAD = RATE / 50;  // 20 ms
+// A burst goes on (in silence) this long after the speaker went off, so the
+// gaps between the tones of one signal keep their lengths too.
+constexpr Nanos BURST_TAIL = 300'000'000;
+// After this much silence the stream goes back to the server.
+constexpr auto IDLE_STREAM = std::chrono::seconds(3);
 
 // The few declarations of the playback library's simple interface we use.
 struct pa_simple;
@@ -26,8 +34,11 @@ struct BufferAttr {
 using NewFn = pa_simple* (*)(const char*, const char*, int, const char*, const char*, const SampleSpec*, const void*,
                              const BufferAttr*, int*);
 using WriteFn = int (*)(pa_simple*, const void*, std::size_t, int*);
-using FlushFn = int (*)(pa_simple*, int*);
 using FreeFn = void (*)(pa_simple*);
+
+std::chrono::steady_clock::time_point at(Nanos t) {
+    return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(t));
+}
 
 }  // namespace
 
@@ -35,28 +46,28 @@ struct ToneOutput::Api {
     void* lib = nullptr;
     NewFn open = nullptr;
     WriteFn write = nullptr;
-    FlushFn flush = nullptr;
     FreeFn free = nullptr;
+    ~Api() {
+        if (lib) ::dlclose(lib);
+    }
 };
 
 ToneOutput::ToneOutput() {
     void* lib = ::dlopen("libpulse-simple.so.0", RTLD_NOW | RTLD_LOCAL);
     if (!lib) return;
-    api_ = new Api;
+    api_ = std::make_unique<Api>();
     api_->lib = lib;
     api_->open = reinterpret_cast<NewFn>(::dlsym(lib, "pa_simple_new"));
     api_->write = reinterpret_cast<WriteFn>(::dlsym(lib, "pa_simple_write"));
-    api_->flush = reinterpret_cast<FlushFn>(::dlsym(lib, "pa_simple_flush"));
     api_->free = reinterpret_cast<FreeFn>(::dlsym(lib, "pa_simple_free"));
-    if (!api_->open || !api_->write || !api_->flush || !api_->free) return;
+    if (!api_->open || !api_->write || !api_->free) return;
     // Connecting may take a moment; the first tone should not wait for it.
     available_.store(true);
-    started_ = true;
     thread_ = std::thread([this] { run(); });
 }
 
 ToneOutput::~ToneOutput() {
-    if (started_) {
+    if (thread_.joinable()) {
         {
             std::lock_guard<std::mutex> g(mutex_);
             stop_ = true;
@@ -64,26 +75,20 @@ ToneOutput::~ToneOutput() {
         cv_.notify_all();
         thread_.join();
     }
-    if (api_) {
-        ::dlclose(api_->lib);
-        delete api_;
-    }
 }
 
-void ToneOutput::set(bool on, std::uint32_t hz) {
-    hz_.store(hz);
+void ToneOutput::set(Nanos t, bool on, std::uint32_t hz) {
     {
         std::lock_guard<std::mutex> g(mutex_);
-        on_.store(on);
+        changes_.push_back(Change{t, on, hz});
     }
     cv_.notify_all();
 }
 
 void ToneOutput::run() {
     const SampleSpec format{3, RATE, 1};
-    // A short buffer, so a tone starts and stops promptly.
-    const BufferAttr attr{0xFFFFFFFFu, static_cast<std::uint32_t>(CHUNK * 2 * 4), 0xFFFFFFFFu, 0xFFFFFFFFu,
-                          0xFFFFFFFFu};
+    const BufferAttr attr{0xFFFFFFFFu, static_cast<std::uint32_t>(LEAD * 2 * 3), static_cast<std::uint32_t>(LEAD * 2),
+                          0xFFFFFFFFu, 0xFFFFFFFFu};
     pa_simple* stream = nullptr;
     auto connect = [&] {
         int err = 0;
@@ -91,47 +96,80 @@ void ToneOutput::run() {
         if (!stream) available_.store(false, std::memory_order_release);
         return stream != nullptr;
     };
-    if (!connect()) return;
-    std::int16_t buf[CHUNK];
-    double phase = 0;
-    bool wasOn = false;
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> lk(mutex_);
-            if (!on_.load()) {
-                if (wasOn && stream) {
-                    int err = 0;
-                    api_->flush(stream, &err);  // the tone ends now, not after the buffer
-                }
-                wasOn = false;
-                // Give the stream back after a while of silence.
-                if (stream && !cv_.wait_for(lk, std::chrono::seconds(3), [&] { return stop_ || on_.load(); })) {
-                    lk.unlock();
-                    api_->free(stream);
-                    stream = nullptr;
-                    continue;
-                }
-                cv_.wait(lk, [&] { return stop_ || on_.load(); });
-            }
-            if (stop_) break;
-        }
-        if (!stream && !connect()) return;
-        wasOn = true;
-        const std::uint32_t hz = hz_.load();
-        const double step = hz > 0 && hz < 20000 ? static_cast<double>(hz) / RATE : 0;
-        for (std::size_t i = 0; i < CHUNK; ++i) {
-            buf[i] = step == 0 ? 0 : phase < 0.5 ? AMPLITUDE : static_cast<std::int16_t>(-AMPLITUDE);
-            phase += step;
-            if (phase >= 1) phase -= 1;
-        }
+    auto write = [&](const std::int16_t* samples, std::size_t n) {
         int err = 0;
-        if (api_->write(stream, buf, sizeof buf, &err) < 0) {
+        if (api_->write(stream, samples, n * sizeof *samples, &err) >= 0) return true;
+        available_.store(false, std::memory_order_release);
+        return false;
+    };
+    if (!connect()) return;
+    std::int16_t buf[LEAD > CHUNK ? LEAD : CHUNK];
+    bool on = false;
+    std::uint32_t hz = 0;
+    double phase = 0;
+    std::unique_lock<std::mutex> lk(mutex_);
+    for (;;) {
+        // Silence: wait for the next change, giving the stream back after a while.
+        if (changes_.empty()) {
+            if (stream && !cv_.wait_for(lk, IDLE_STREAM, [&] { return stop_ || !changes_.empty(); })) {
+                lk.unlock();
+                api_->free(stream);
+                stream = nullptr;
+                lk.lock();
+                continue;
+            }
+            cv_.wait(lk, [&] { return stop_ || !changes_.empty(); });
+        }
+        if (stop_) break;
+        lk.unlock();
+        if (!stream && !connect()) return;
+        for (auto& s : buf) s = 0;
+        if (!write(buf, LEAD)) {
             api_->free(stream);
-            stream = nullptr;
-            available_.store(false, std::memory_order_release);
             return;
         }
+        lk.lock();
+
+        // A burst: samples from the first change on, each rendered once the
+        // timeline has passed it by RENDER_DELAY.
+        const Nanos burstStart = changes_.front().t;
+        Nanos lastChange = burstStart;
+        std::uint64_t rendered = 0;
+        auto sampleTime = [&](std::uint64_t n) {
+            return burstStart + static_cast<Nanos>(n * static_cast<std::uint64_t>(NANOS_PER_SECOND) / RATE);
+        };
+        for (;;) {
+            const Nanos due = sampleTime(rendered + CHUNK) + RENDER_DELAY;
+            if (cv_.wait_until(lk, at(due), [&] { return stop_; })) break;
+            for (std::size_t i = 0; i < CHUNK; ++i) {
+                const Nanos ts = sampleTime(rendered + i);
+                while (!changes_.empty() && changes_.front().t <= ts) {
+                    on = changes_.front().on;
+                    hz = changes_.front().hz;
+                    lastChange = changes_.front().t;
+                    changes_.pop_front();
+                }
+                const double step = on && hz > 0 && hz < 20000 ? static_cast<double>(hz) / RATE : 0;
+                buf[i] = step == 0 ? 0 : phase < 0.5 ? AMPLITUDE : static_cast<std::int16_t>(-AMPLITUDE);
+                phase += step;
+                if (phase >= 1) phase -= 1;
+            }
+            rendered += CHUNK;
+            const bool over = !on && changes_.empty() && sampleTime(rendered) > lastChange + BURST_TAIL;
+            lk.unlock();
+            const bool written = write(buf, CHUNK);
+            lk.lock();
+            if (!written) {
+                lk.unlock();
+                api_->free(stream);
+                return;
+            }
+            if (over) break;
+        }
+        if (stop_) break;
+        phase = 0;
     }
+    lk.unlock();
     if (stream) api_->free(stream);
 }
 

@@ -1,13 +1,22 @@
 // The speaker as a real square wave through the sound server's simple
 // playback interface, loaded at run time: where the library or the server is
 // missing, available() turns false and the caller rings the terminal bell.
+//
+// The speaker's changes arrive stamped on the machine's timeline (the
+// monotonic clock) and are rendered sample by sample a little behind it, so
+// a tone lasts exactly as long as the program held the speaker on, however
+// late the sound thread wakes or the server connects.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
+
+#include "platform/timeline.h"
 
 namespace tpx {
 
@@ -19,19 +28,26 @@ public:
     ToneOutput& operator=(const ToneOutput&) = delete;
 
     bool available() const { return available_.load(std::memory_order_acquire); }
-    // The speaker's state; the tone starts and stops within a few ms.
-    void set(bool on, std::uint32_t hz);
+    // The speaker's state from instant t (CLOCK_MONOTONIC) on.
+    void set(Nanos t, bool on, std::uint32_t hz);
+
+    // How far behind the timeline the samples are rendered: a change is
+    // known before its samples are written.
+    static constexpr Nanos RENDER_DELAY = 30'000'000;
 
 private:
     struct Api;
+    struct Change {
+        Nanos t;
+        bool on;
+        std::uint32_t hz;
+    };
     void run();
 
-    Api* api_ = nullptr;
+    std::unique_ptr<Api> api_;
     std::atomic<bool> available_{false};
-    std::atomic<bool> on_{false};
-    std::atomic<std::uint32_t> hz_{0};
     bool stop_ = false;
-    bool started_ = false;
+    std::deque<Change> changes_;
     std::mutex mutex_;
     std::condition_variable cv_;
     std::thread thread_;

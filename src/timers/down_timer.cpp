@@ -1,0 +1,574 @@
+#include "timers/down_timer.h"
+
+#include "base/flags.h"
+#include "base/input_event.h"
+#include "calibration/calibration_file.h"
+#include "platform/bios/key_codes.h"
+#include "program.h"
+#include "shell/input.h"
+#include "text/cp437.h"
+#include "text/help_pages.h"
+#include "timers/run_display.h"
+#include "timers/up_timer.h"
+#include "timing/clock_sync.h"
+#include "timing/rtc_access.h"
+#include "timing/tick_engine.h"
+#include "ui/panels.h"
+#include "ui/question.h"
+#include "ui/screen.h"
+#include "ui/setting_pad.h"
+#include "ui/top_menu.h"
+
+namespace tpx {
+
+namespace {
+
+constexpr std::uint8_t TITLE_ATTR = 0x1E, TITLE_MONO = 0x0F;
+constexpr std::uint8_t LABEL_ATTR = 0x1F, LABEL_MONO = 0x07;
+
+// Low and Medium only: no High on this screen.
+const TopMenu DOWN_LEVEL_MENU{LEVEL_MENU.labels, LEVEL_MENU.columns, 2, 12, 0xF1, 0x1F, 0xF0, 0x0F};
+
+constexpr auto L_START1 = "  1`71 Start "_cp;
+constexpr auto L_START2 = "  2`71 Start "_cp;
+constexpr auto L_BOTH = "   B`71oth   "_cp;
+constexpr auto L_START = "   S`71tart  "_cp;
+constexpr auto L_TIMEOUT = " T`71imeout  "_cp;
+constexpr auto L_RESTART = " R`71estart  "_cp;
+constexpr auto L_INFO = "   I`71nfo   "_cp;
+constexpr auto L_AGAIN = " D`71o Again "_cp;
+constexpr auto L_ESCAPE = "  Esc`71ape  "_cp;
+
+const CommandBar START1_BAR{L_START1, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar START2_BAR{L_START2, 1, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar BOTH_BAR{L_BOTH, 1, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+// Game mode: Start, Timeout and Restart stand where 1 Start, 2 Start and Both do.
+const CommandBar GAME_START_BAR{L_START, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar TIMEOUT_BAR{L_TIMEOUT, 1, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar RESTART_BAR{L_RESTART, 1, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar INFO_BAR{L_INFO, 3, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar AGAIN_BAR{L_AGAIN, 3, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar ESCAPE_BAR{L_ESCAPE, 3, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar START_BARS[2] = {START1_BAR, START2_BAR};
+
+// What the mouse reaches after a run, and the keys it stands for.
+const CommandBar AFTER_RUN_BARS[3] = {INFO_BAR, AGAIN_BAR, ESCAPE_BAR};
+constexpr std::uint16_t AFTER_RUN_KEYS[3] = {typedKey('i'), typedKey('d'), KEY_ESC};
+
+
+// Letters count with a character code above 40h (not Alt combinations or
+// extended keys on the same scan code).
+bool isLetter(const InputEvent& e, std::uint8_t scan) { return e.scan() == scan && e.character() > 0x40; }
+bool isLetterKey(std::uint16_t key, std::uint8_t scan) { return (key >> 8) == scan && (key & 0xFF) > 0x40; }
+
+AttrText ascii(const char* s) { return reinterpret_cast<AttrText>(s); }
+
+void label(Program& p, AttrText text, int row, int col, std::uint8_t attr = LABEL_ATTR, std::uint8_t mono = LABEL_MONO) {
+    writeText(p, text, &WORK_AREA, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col), attr, mono);
+}
+
+void value(Program& p, const char* text, int row, int col) {
+    label(p, ascii(text), row, col, RUN_VALUE_ATTR, RUN_VALUE_MONO);
+}
+
+// The line between the work area and the command strip (work-area row 17).
+void drawSeparator(Program& p) {
+    static constexpr auto SEPARATOR = "╠═╣"_cp;
+    drawLine(p, SEPARATOR, WORK_AREA, 17, 0, 58);
+}
+void eraseSeparator(Program& p) {
+    static constexpr auto SIDES = "║ ║"_cp;
+    drawLine(p, SIDES, WORK_AREA, 17, 0, 58);
+}
+
+TextWindow setUpArea(Program& p) {
+    return TextWindow{p.timers.setUpSave, 2, 22, 19, 79, 0x17, 0x1F, DOUBLE_FRAME};
+}
+
+// ---- introduction screen ----------------------------------------------------
+
+void drawIntroduction(Program& p) {
+    static constexpr auto TITLE = "DOWN TIMER"_cp;
+    static constexpr auto LINES =
+        "The Down Timer operates in Low and Medium Precision\0"
+        "modes and 1 or 2 Down Timers can be active at the\0"
+        "same time. A Down Timer can be used for anything from\0"
+        "timing your 3 minute eggs in the morning to timing a\0"
+        "scientific experiment that requires a process to run\0"
+        "for exactly 593 hours, 16 minutes, and 11 seconds.\0"
+        "\0"
+        "A Down Timer can be set in 1 second intervals to count\0"
+        "down from anywhere up to 512,408 hours, 59 minutes,\0"
+        "and 59 seconds.\0"
+        "\0"
+        "The Low Precision Mode can be selected for use as a\0"
+        "Game Timer for games that do not have four 15 minute\0"
+        "quarters. In the game timing mode only Down Timer 1\0"
+        "is active and timeouts are enabled.\0"
+        "\0"
+        "Select the Help Button in the left menu for detailed\0"
+        "instructions on using the Down Timers."_cp;
+    clearWorkArea(p);
+    label(p, TITLE, 1, 24, TITLE_ATTR, TITLE_MONO);
+    writeTextLines(p, LINES, WORK_AREA, 18, 3, 2, LABEL_ATTR, LABEL_MONO);
+}
+
+// ---- set-up -------------------------------------------------------------------
+
+void drawSetUp(Program& p) {
+    static constexpr auto TITLE1 = "Down Timer 1"_cp;
+    static constexpr auto TITLE2 = "Down Timer 2"_cp;
+    static constexpr auto EVENT = "Event:"_cp;
+    static constexpr auto START_DATE = "Start Date:"_cp;
+    static constexpr auto START_TIME = "Start Time:"_cp;
+    static constexpr auto HOURS = "Hours"_cp;
+    static constexpr auto MINUTES = "Minutes"_cp;
+    static constexpr auto SECONDS = "Seconds"_cp;
+    static constexpr auto COUNT_DOWN = "Count Down Time:"_cp;
+    static constexpr auto REMAINING = "Time Remaining:"_cp;
+    clearWorkArea(p);
+    drawSeparator(p);
+    for (int timer = 0; timer < 2; ++timer) {
+        const int r = timer * 9;
+        label(p, timer == 0 ? TITLE1.data() : TITLE2.data(), 1 + r, 23, TITLE_ATTR, TITLE_MONO);
+        label(p, EVENT, 2 + r, 9);
+        label(p, START_DATE, 3 + r, 4);
+        label(p, START_TIME, 4 + r, 4);
+        label(p, HOURS, 5 + r, 32);
+        label(p, MINUTES, 5 + r, 39);
+        label(p, SECONDS, 5 + r, 48);
+        label(p, COUNT_DOWN, 6 + r, 2);
+        label(p, REMAINING, 7 + r, 3);
+    }
+}
+
+// ---- the setting box ----------------------------------------------------------
+
+constexpr std::uint8_t FIELD_ROWS[2] = {4, 8};
+
+// The field (0 hours, 1 minutes, 2 seconds) of a timer in the box.
+void drawSettingField(Program& p, int timer, int field, bool current) {
+    const CountDownSetting& s = p.timers.countDown[timer];
+    const std::uint8_t attr = current ? 0x1F : 0x1E, mono = current ? 0x0F : 0x07;
+    char text[8];
+    std::uint8_t col;
+    if (field == 0) {
+        valueToDigits(p.layouts.scratch, s.hours, 6);
+        const char* g = formatGrouped10(p.layouts);
+        for (int i = 0; i < 7; ++i) text[i] = g[G10_HOURS_FROM + i];
+        if (s.hours == 0) text[5] = text[6] = '0';
+        text[7] = 0;
+        col = 11;
+    } else {
+        formatTwoDigits(field == 1 ? s.minutes : s.seconds, text);
+        text[2] = 0;
+        col = field == 1 ? 19 : 22;
+    }
+    writeText(p, ascii(text), &QUESTION_BOX, FIELD_ROWS[timer], col, attr, mono);
+}
+
+void drawSettingBox(Program& p) {
+    static constexpr auto TITLE = "Enter Count Down Times"_cp;
+    static constexpr auto TIMER1 = "Down Timer 1"_cp;
+    static constexpr auto TIMER2 = "Down Timer 2"_cp;
+    static constexpr auto FIELD_BAR = "                 "_cp;
+    saveUnder(p, setUpArea(p), false);
+    clearWorkArea(p);
+    drawSeparator(p);
+    openQuestionBox(p);
+    writeText(p, TITLE, &QUESTION_BOX, 1, 7, 0x74, 0x0F);
+    writeText(p, TIMER1, &QUESTION_BOX, 3, 12, 0x71, 0x07);
+    writeText(p, TIMER2, &QUESTION_BOX, 7, 12, 0x71, 0x07);
+    char hms[9] = "00:00:00";
+    hms[2] = hms[5] = p.config.timeSeparator();
+    for (int timer = 0; timer < 2; ++timer) {
+        drawCommandBar(p, FIELD_BAR, QUESTION_BOX, FIELD_ROWS[timer], 9, 0x1E, SHADOW_NORMAL, 0x00);
+        writeText(p, ascii(hms), &QUESTION_BOX, FIELD_ROWS[timer], 16, 0x1E, 0x07);
+        for (int field = 0; field < 3; ++field) drawSettingField(p, timer, field, timer == 0 && field == 0);
+    }
+    showPad(p, PAD_ENTRY, PAD_PAGING_MODE);
+}
+
+// True on Enter with a setting that is not zero; false on Esc or Q.
+bool setCountDownTimes(Program& p) {
+    TimersState& d = p.timers;
+    d.countDown[0] = d.countDown[1] = CountDownSetting{};
+    d.fieldCursor = 0;
+    drawSettingBox(p);
+    const int fields = d.gameMode ? 3 : 6;
+    for (;;) {
+        const InputEvent e = padEvent(p, waitEvent(p));
+        if (e.isMouse() || e.key == 0) continue;
+        const std::uint8_t scan = e.scan();
+        const int timer = d.fieldCursor / 3, field = d.fieldCursor % 3;
+        if (scan == SCAN_LEFT || scan == SCAN_RIGHT) {
+            drawSettingField(p, timer, field, false);
+            d.fieldCursor =
+                static_cast<std::uint8_t>((d.fieldCursor + (scan == SCAN_LEFT ? fields - 1 : 1)) % fields);
+            drawSettingField(p, d.fieldCursor / 3, d.fieldCursor % 3, true);
+        } else if (scan == SCAN_UP || scan == SCAN_DOWN) {
+            stepSetting(d.countDown[timer], field, scan == SCAN_UP ? 1 : -1);
+            drawSettingField(p, timer, field, true);
+        } else if (scan == SCAN_ESC || isLetter(e, SCAN_Q)) {
+            eraseSeparator(p);
+            return false;
+        } else if (scan == SCAN_ENTER) {
+            if (d.countDown[0].used() || (!d.gameMode && d.countDown[1].used())) return true;
+        }
+    }
+}
+
+// ---- the run --------------------------------------------------------------------
+
+bool used(const Program& p, int timer) {
+    const TimersState& d = p.timers;
+    return d.countDown[timer].used() && (timer == 0 || !d.gameMode);
+}
+
+void drawRunScreen(Program& p) {
+    clearWorkArea(p);
+    drawSeparator(p);
+    restoreUnder(p, setUpArea(p), false);
+    if (p.timers.gameMode) {
+        drawRunBar(p, GAME_START_BAR, true);
+        drawRunBar(p, TIMEOUT_BAR, false);
+        drawRunBar(p, RESTART_BAR, false);
+    } else {
+        drawRunBar(p, START1_BAR, used(p, 0));
+        drawRunBar(p, START2_BAR, used(p, 1));
+        drawRunBar(p, BOTH_BAR, used(p, 0) && used(p, 1));
+    }
+    drawRunBar(p, INFO_BAR, false);
+    drawRunBar(p, AGAIN_BAR, false);
+    drawRunBar(p, ESCAPE_BAR, true);
+    hideMouse(p);
+}
+
+// "Time Remaining:" row of a timer at zero.
+void showZero(Program& p, int timer) {
+    const int row = timer == 0 ? 7 : 16;
+    char seconds[8] = "00.00";
+    if (p.layouts.displayDecimals == 4) {
+        for (int i = 0; i < 7; ++i) seconds[i] = "00.0000"[i];
+    }
+    value(p, "      0", row, 30);
+    value(p, "00", row, 42);
+    value(p, seconds, row, p.layouts.displayDecimals == 4 ? 48 : 49);
+}
+
+ChronoCount copyCount(Program& p, const ChronoCount& count) {
+    p.m.disableInterrupts();
+    const ChronoCount c = count;
+    p.m.enableInterrupts();
+    return c;
+}
+
+// The chime during a run: the system timer, whose ticks count its tones,
+// is let through for as long as it sounds.
+void chimeDuringRun(Program& p) {
+    p.m.out(0x21, 0xF8);
+    chime(p);
+    p.m.out(0x21, 0xF9);
+}
+
+enum class RunEnd { Ended, Abandoned };
+
+void abandon(Program& p, bool keyboardInstalled) {
+    if (keyboardInstalled) restoreKeyboard(p);
+    stopTickInterrupt(p);
+    eraseSeparator(p);
+    showMouse(p);
+}
+
+// Marks a timer shown running: its bar pressed, its start moment from the
+// key's snapshot.
+void showStarted(Program& p, int timer, const RunCommand& c) {
+    TimingState& t = p.timing;
+    (timer == 0 ? t.timer1Started : t.timer2Started) = ON;
+    drawRunBar(p, START_BARS[timer], false);
+    writeMoment(p, timer == 0 ? 3 : 12, 16, c.totalAtKey1);
+}
+
+// Starts the timers a command names when they are used and not yet shown
+// running; true when it started any.
+bool startFromCommand(Program& p, const RunCommand& c) {
+    TimingState& t = p.timing;
+    bool any = false;
+    for (int timer = 0; timer < 2; ++timer) {
+        const bool named = c.command == 'B' || c.command == '1' + timer;
+        const std::uint16_t started = timer == 0 ? t.timer1Started : t.timer2Started;
+        if (!named || !used(p, timer) || started || (timer == 0 ? t.display1State : t.display2State) != 15) continue;
+        (timer == 0 ? t.display1State : t.display2State) = 0;
+        showStarted(p, timer, c);
+        any = true;
+    }
+    if (any) drawRunBar(p, BOTH_BAR, false);
+    return any;
+}
+
+RunEnd normalRun(Program& p) {
+    TimingState& t = p.timing;
+    p.m.disableInterrupts();
+    t.downStartable = static_cast<std::uint8_t>((used(p, 0) ? 1 : 0) | (used(p, 1) ? 2 : 0));
+    p.m.enableInterrupts();
+    installKeyboardHandler(p, KeyHandler::DownBeforeStart);
+    // Waiting for the first start: the handler sets the running flags at the
+    // key itself and hands over to downRunKeys.
+    for (;;) {
+        const RunCommand c = takeRunCommand(p);
+        if (c.command == 1) {
+            abandon(p, true);
+            return RunEnd::Abandoned;
+        }
+        if (c.command != 0 && startFromCommand(p, c)) break;
+        if (c.command == 0) p.m.idle();
+    }
+    switchKeyboardHandler(p, KeyHandler::DownRunning);
+    for (;;) {
+        const RunCommand c = takeRunCommand(p);
+        if (c.command == 1) {
+            abandon(p, true);
+            return RunEnd::Abandoned;
+        }
+        if (c.command != 0) {
+            startFromCommand(p, c);
+            continue;
+        }
+        if (t.redrawPending.load(std::memory_order_relaxed) != ON) {
+            p.m.idle();
+            continue;
+        }
+        t.redrawPending.store(0, std::memory_order_relaxed);
+        for (int timer = 0; timer < 2; ++timer) {
+            std::uint16_t& started = timer == 0 ? t.timer1Started : t.timer2Started;
+            if (!started) continue;
+            const bool expired = (timer == 0 ? t.timer1Expired : t.timer2Expired).load(std::memory_order_relaxed) == ON;
+            if (expired) {
+                started = OFF;
+                showZero(p, timer);
+                chimeDuringRun(p);
+            } else {
+                writeElapsedLine(p, timer == 0 ? 7 : 16, copyCount(p, timer == 0 ? t.timer1Count : t.timer2Count));
+            }
+        }
+        if (!t.timer1Started && !t.timer2Started) break;
+    }
+    restoreKeyboard(p);
+    stopTickInterrupt(p);
+    // Start bars of timers that never reached zero are no longer usable.
+    if (t.timer1Expired.load() != ON) drawRunBar(p, START1_BAR, false);
+    if (t.timer2Expired.load() != ON) drawRunBar(p, START2_BAR, false);
+    return RunEnd::Ended;
+}
+
+// A key from the BIOS buffer without waiting, or 0.
+std::uint16_t pollKey(Program& p) {
+    Regs r;
+    r.setAh(0x01);
+    p.m.interrupt(0x16, r);
+    if (r.zero) return 0;
+    r = Regs{};
+    r.setAh(0x00);
+    p.m.interrupt(0x16, r);
+    return r.ax;
+}
+
+void drawTimeoutSign(Program& p, bool on) {
+    static constexpr auto SIGN = " Timeout "_cp;
+    if (on) {
+        drawCommandBar(p, SIGN, WORK_AREA, 7, 19, 0x74, SHADOW_NORMAL, MONO_NORMAL);
+    } else {
+        label(p, ascii("           "), 7, 19);
+        label(p, ascii("           "), 8, 19);
+    }
+}
+
+// Game mode: keys come from the BIOS buffer (no run handler is installed).
+RunEnd gameRun(Program& p) {
+    TimingState& t = p.timing;
+    for (;;) {
+        const InputEvent e = waitEvent(p);
+        if (e.isMouse()) continue;
+        if (e.scan() == SCAN_ESC) {
+            abandon(p, false);
+            return RunEnd::Abandoned;
+        }
+        if (isLetter(e, SCAN_S)) break;
+    }
+    t.timer1Started = ON;
+    p.m.disableInterrupts();
+    t.timer1Expired.store(0);
+    t.timeoutFlag.store(0);
+    t.redrawPending.store(0);
+    const ChronoCount now = t.totalCount;
+    p.m.enableInterrupts();
+    RunCommand start;
+    start.totalAtKey1 = now;
+    writeMoment(p, 3, 16, start.totalAtKey1);
+    drawRunBar(p, GAME_START_BAR, false);
+    drawRunBar(p, TIMEOUT_BAR, true);
+    bool timeout = false;
+    for (;;) {
+        const std::uint16_t key = pollKey(p);
+        if ((key >> 8) == SCAN_ESC) {
+            abandon(p, false);
+            return RunEnd::Abandoned;
+        }
+        if (isLetterKey(key, SCAN_R) && timeout) {
+            t.timeoutFlag.store(0);
+            timeout = false;
+            drawTimeoutSign(p, false);
+            drawRunBar(p, TIMEOUT_BAR, true);
+            drawRunBar(p, RESTART_BAR, false);
+        } else if (isLetterKey(key, SCAN_T) && !timeout) {
+            t.timeoutFlag.store(ON);
+            timeout = true;
+            drawTimeoutSign(p, true);
+            drawRunBar(p, TIMEOUT_BAR, false);
+            drawRunBar(p, RESTART_BAR, true);
+        }
+        if (t.timer1Expired.load(std::memory_order_relaxed) == ON) {
+            t.timeoutFlag.store(ON);
+            stopTickInterrupt(p);
+            t.timer1Started = OFF;
+            value(p, "0", 7, 36);
+            value(p, "00", 7, 42);
+            value(p, "00.00", 7, 49);
+            chime(p);
+            drawRunBar(p, TIMEOUT_BAR, false);
+            return RunEnd::Ended;
+        }
+        if (t.redrawPending.load(std::memory_order_relaxed) == ON) {
+            t.redrawPending.store(0, std::memory_order_relaxed);
+            writeElapsedLine(p, 7, copyCount(p, t.timer1Count));
+        } else if (key == 0) {
+            p.m.idle();
+        }
+    }
+}
+
+// Loads the remaining times and shows the settings, then takes over the
+// interrupts; the run starts at the next second of the clock.
+void startRun(Program& p) {
+    TimingState& t = p.timing;
+    TimersState& d = p.timers;
+    p.layouts.displayDecimals = t.selectedPrecision == LOW ? 2 : 4;
+    p.m.disableInterrupts();
+    t.timer1Count = remainingFromSetting(d.countDown[0]);
+    t.timer2Count = d.gameMode ? 0 : remainingFromSetting(d.countDown[1]);
+    p.m.enableInterrupts();
+    for (int timer = 0; timer < 2; ++timer)
+        if (used(p, timer)) writeElapsedLine(p, timer == 0 ? 6 : 15, remainingFromSetting(d.countDown[timer]));
+    if (d.gameMode) {
+        // The clock does not count before Start.
+        t.timeoutFlag.store(ON);
+        t.gameQuarter = 0;
+        t.warningEnabled = OFF;
+        t.warningDue.store(0);
+    }
+    startTickInterrupt(p, d.gameMode ? TickHandler::Game : TickHandler::CountDown);
+    beginRun(p);
+}
+
+// After the run: Info, Do Again or Escape. True for Do Again.
+bool afterRun(Program& p) {
+    drawRunBar(p, INFO_BAR, true);
+    drawRunBar(p, AGAIN_BAR, true);
+    showMouse(p);
+    BarTracker tracker;
+    for (;;) {
+        const std::uint16_t key = afterRunKey(p, tracker, waitEvent(p), COMMAND_STRIP, AFTER_RUN_BARS, AFTER_RUN_KEYS, 3);
+        if ((key >> 8) == SCAN_ESC) {
+            eraseSeparator(p);
+            return false;
+        }
+        if (isLetterKey(key, SCAN_D)) return true;
+        if (isLetterKey(key, SCAN_I)) {
+            saveCommandStrip(p);
+            clearPad(p);
+            enterEventNames(p, p.timers.gameMode);
+            restoreCommandStrip(p);
+        }
+    }
+}
+
+}  // namespace
+
+ChronoCount remainingFromSetting(const CountDownSetting& s) {
+    const std::uint32_t seconds = s.hours * 3600u + s.minutes * 60u + s.seconds;
+    return static_cast<ChronoCount>(seconds) * 10'000'000'000ull;
+}
+
+void stepSetting(CountDownSetting& s, int field, int delta) {
+    if (field == 0) {
+        if (delta > 0) s.hours = s.hours >= MAX_COUNTDOWN_HOURS ? 0 : s.hours + 1;
+        else s.hours = s.hours == 0 ? MAX_COUNTDOWN_HOURS : s.hours - 1;
+        return;
+    }
+    std::uint16_t& v = field == 1 ? s.minutes : s.seconds;
+    if (delta > 0) v = v >= 59 ? 0 : static_cast<std::uint16_t>(v + 1);
+    else v = v == 0 ? 59 : static_cast<std::uint16_t>(v - 1);
+}
+
+void runDownTimer(Program& p, PrecisionLevel level) {
+    TimingState& t = p.timing;
+    TimersState& d = p.timers;
+    if (!requireCalibration(p, level)) return;
+    const SyncResult sync = synchronizeClock(p);
+    if (sync == SyncResult::Escape || sync == SyncResult::Quit) return;
+    d.gameMode = OFF;
+    if (level == LOW) {
+        static constexpr auto LINE1 = "Use Down Timer 1"_cp;
+        static constexpr auto LINE2 = "as a Game Timer?"_cp;
+        openQuestionBox(p);
+        writeText(p, LINE1, &QUESTION_BOX, 2, 10, QUESTION_TEXT_ATTR, QUESTION_TEXT_MONO);
+        writeText(p, LINE2, &QUESTION_BOX, 3, 10, QUESTION_TEXT_ATTR, QUESTION_TEXT_MONO);
+        const Answer a = askQuestion(p);
+        if (a == Answer::Quit) return;
+        d.gameMode = a == Answer::Yes ? ON : OFF;
+    }
+    t.selectedPrecision = level;
+    for (;;) {
+        drawSetUp(p);
+        resetTimers(p);
+        t.timer1Expired.store(0);
+        t.timer2Expired.store(0);
+        d.eventName1.clear();
+        d.eventName2.clear();
+        enterEventNames(p, d.gameMode);
+        if (!setCountDownTimes(p)) return;
+        drawRunScreen(p);
+        startRun(p);
+        if ((d.gameMode ? gameRun(p) : normalRun(p)) == RunEnd::Abandoned) return;
+        if (!afterRun(p)) return;
+    }
+}
+
+InputEvent runDownTimerScreen(Program& p, int previous) {
+    (void)previous;
+    ShellState& s = p.shell;
+    s.clockLineOn = OFF;
+    s.helpTopic = HELP_DOWN_TIMER;
+    openTopMenu(p, DOWN_LEVEL_MENU, 0);
+    p.ui.redrawStatusLine = &drawTopMenu;
+    drawIntroduction(p);
+    flushKeyboard(p);
+    for (;;) {
+        const InputEvent e = waitEvent(p);
+        if (leavesScreen(p, e, MENU_DOWN_TIMER)) {
+            s.helpTopic = HELP_WELCOME;
+            p.ui.redrawStatusLine = nullptr;
+            return e;
+        }
+        if (!topMenuEvent(p, e)) continue;
+        const auto level = static_cast<PrecisionLevel>(p.ui.topMenuSelected);
+        markTopMenu(p, true);
+        runDownTimer(p, level);
+        markTopMenu(p, false);
+        readRtcDate(p);
+        s.helpTopic = HELP_DOWN_TIMER;
+        drawIntroduction(p);
+    }
+}
+
+}  // namespace tpx

@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
-# Whole-process measurement of tpx16 in a real terminal (tmux, 80x25):
-#  - time from start to the first frame of the main screen,
-#  - CPU used over SECONDS (default 60) on the main menu's Time screen, on
-#    the About screen and during a Medium calibration run, as a percentage of
-#    one core (the whole process: engine, redraws and terminal output).
-# Usage: bench/cpu_idle.sh BUILD_DIR [SECONDS]
+# Whole-process measurement of tpx16 in a real terminal (tmux, 80x25), side
+# by side with tty-clock -s (a small terminal clock, the yardstick) when it
+# is installed (Debian package tty-clock; for this benchmark only):
+#  - time from exec to the first frame (the title on the screen), the median
+#    of RUNS starts on a pseudo-terminal;
+#  - over SECONDS (default 60) on the Time screen, on About, on Calibrate and
+#    during a Medium calibration run, with tty-clock running meanwhile:
+#    CPU as a percentage of one core, wake-ups a second of the whole process
+#    (context switches of all its threads), bytes written a second to the
+#    terminal;
+#  - the same for the 2 s after S starts the Medium run (the wait for the
+#    clock's next second).
+# Usage: bench/cpu_idle.sh BUILD_DIR [SECONDS] [RUNS]
 set -euo pipefail
 build=${1:-build}
 secs=${2:-60}
+runs=${3:-5}
 prog=$(cd "$build" && pwd)/tpx16
+frame=$(cd "$build" && pwd)/tpx_first_frame
+clock=$(command -v tty-clock || true)
 sock="tpx-bench-$$"
 dir=$(mktemp -d)
 trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$dir"' EXIT
@@ -27,39 +37,75 @@ wait_for() {
     echo "timed out waiting for: $1" >&2
     return 1
 }
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else print v[int((NR + 1) / 2)] }'; }
 
-start=$(now_ms)
-tm -f /dev/null new-session -d -s b -x 80 -y 25 "TPX_DATA_DIR=$dir TERM=tmux-256color $prog"
-wait_for 'Computer Chronograph'
-first=$(( $(now_ms) - start ))
-pid=$(pgrep -f "^$prog" | head -1)
+# ---- first frame ----------------------------------------------------------
+ff() {
+    local pattern=$1 quit=$2
+    shift 2
+    for _ in $(seq "$runs"); do
+        "$frame" "$pattern" "$quit" "$@" | awk '{ print $3 }'
+    done | median
+}
+ff_tpx=$(TPX_DATA_DIR=$dir TERM=xterm-256color ff 'Chronograph' '\e' "$prog")
+ff_clock=-
+[ -n "$clock" ] && ff_clock=$(TERM=xterm-256color ff "$(date +%Y-)" 'q' "$clock" -s)
+
+# ---- idle and run costs ---------------------------------------------------
+# CPU ticks, context switches of every thread, bytes written: one line.
+sample() {
+    local pid=$1 cs=0 f
+    for f in /proc/"$pid"/task/*/status; do
+        cs=$((cs + $(awk '/ctxt_switches/ { s += $2 } END { print s }' "$f" 2>/dev/null || echo 0)))
+    done
+    echo "$(awk '{ print $14 + $15 }' /proc/"$pid"/stat) $cs $(awk '/^wchar/ { print $2 }' /proc/"$pid"/io) $(now_ms)"
+}
 hz=$(getconf CLK_TCK)
-
+# Figures of one process between two samples: CPU %, wake-ups/s, bytes/s.
+figures() {
+    awk -v hz="$hz" -v a="$1" -v b="$2" 'BEGIN {
+        split(a, x, " "); split(b, y, " "); s = (y[4] - x[4]) / 1000
+        printf "%7.3f%% %7.1f/s %9.1f B/s", 100 * (y[1] - x[1]) / hz / s, (y[2] - x[2]) / s, (y[3] - x[3]) / s
+    }'
+}
 measure() {
-    local name=$1
-    local t0 c0 t1 c1
-    t0=$(now_ms); c0=$(cpu_ticks "$pid")
-    sleep "$secs"
-    t1=$(now_ms); c1=$(cpu_ticks "$pid")
-    awk -v c=$((c1 - c0)) -v hz="$hz" -v ms=$((t1 - t0)) -v n="$name" \
-        'BEGIN { printf "%-22s %6.3f%% of one core over %.1f s\n", n, 100 * c / hz / (ms / 1000), ms / 1000 }'
+    local name=$1 len=$2 a0 a1 b0 b1 clockFigures="-"
+    a0=$(sample "$pid")
+    [ -n "$cpid" ] && b0=$(sample "$cpid")
+    sleep "$len"
+    a1=$(sample "$pid")
+    [ -n "$cpid" ] && b1=$(sample "$cpid") && clockFigures=$(figures "$b0" "$b1")
+    printf "%-26s %s   | %s\n" "$name" "$(figures "$a0" "$a1")" "$clockFigures"
 }
 
-echo "time to first frame     ${first} ms"
-measure "Time screen (bars)"
+tm -f /dev/null new-session -d -s b -x 80 -y 25 "TPX_DATA_DIR=$dir TERM=tmux-256color $prog"
+cpid=""
+if [ -n "$clock" ]; then
+    tm new-session -d -s c -x 80 -y 25 "TERM=tmux-256color $clock -s"
+    cpid=$(pgrep -f "^$clock -s" | head -1)
+fi
+wait_for 'Computer Chronograph'
+pid=$(pgrep -f "^$prog" | head -1)
+sleep 2  # the Time screen's bars are drawn
+
+echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+printf "%-26s %8s %9s %13s   | %s\n" "" "CPU" "wake-ups" "to terminal" "tty-clock -s: the same"
+printf "%-26s %s   | %s\n" "time to first frame" "$(printf '%7s ms' "$ff_tpx")" "$ff_clock ms"
+measure "Time screen (bars)" "$secs"
 tm send-keys -t b Up Up
 wait_for 'A Computer Chronograph'
-measure "About screen"
-# A Medium calibration run: the RTC at 4,096 Hz, the run's own handlers.
+measure "About screen" "$secs"
 tm send-keys -t b Down Down Down
 wait_for '► Calibrate  ◄'
 wait_for 'Not Calibrated'
+measure "Calibrate screen" "$secs"
+# A Medium calibration run: the RTC at 4,096 Hz, the run's own handlers.
 tm send-keys -t b Right Enter
 wait_for 'Synchronize Real Time Clock'
 tm send-keys -t b s
+measure "start of a Medium run, 2 s" 2
 wait_for 'Medium Precision Calibration'
-measure "Medium run (4,096 Hz)"
+measure "Medium run (4,096 Hz)" "$secs"
 tm send-keys -t b s
 wait_for 'Stop Date and Time'
 tm send-keys -t b Escape

@@ -55,11 +55,11 @@ int main(int argc, char** argv) {
     const Nanos t0 = machine.now();
     const double cpu0 = cpuSeconds();
     const std::uint64_t wakes0 = machine.activityCount();
-    // As a run screen waits: idle until the dispatcher has run something.
+    // As a run screen with nothing to redraw waits: for a command.
     const Nanos end = t0 + static_cast<Nanos>(seconds * 1e9);
     std::uint64_t foregroundWakes = 0;
-    while (machine.now() < end) {
-        machine.idle();
+    for (Nanos now = machine.now(); now < end; now = machine.now()) {
+        machine.idleUntilChanged({&p.timing.stopSignal}, end - now);
         ++foregroundWakes;
     }
     machine.disableInterrupts();

@@ -208,7 +208,7 @@ void calibrateLevel(Program& p, PrecisionLevel level) {
         restoreMasks(p);
     } else {
         // Nothing changes on the screen until S: the foreground only waits.
-        while (t.stopSignal.load(std::memory_order_relaxed) != ON) p.m.idle();
+        while (t.stopSignal.load(std::memory_order_relaxed) != ON) p.m.idleUntilChanged({&t.stopSignal});
         stopTickInterrupt(p);
         count = level == LOW ? t.lowCalibrationTicks : t.mediumCalibrationTicks;
     }

@@ -266,6 +266,33 @@ void Machine::idle(Nanos maxWait) {
     else backend.idleUntil(*this, backend.now() + maxWait);
 }
 
+void Machine::idleUntilChanged(std::initializer_list<const std::atomic<std::uint16_t>*> words, Nanos maxWait) {
+    {
+        Access a(*this);
+    }
+    WatchedWords w;
+    for (const std::atomic<std::uint16_t>* word : words) {
+        if (w.count == WatchedWords::MAX) break;
+        w.word[w.count] = word;
+        w.seen[w.count] = word->load(std::memory_order_relaxed);
+        ++w.count;
+    }
+    const Nanos deadline = maxWait == NEVER ? NEVER : backend.now() + maxWait;
+    while (!w.changed() && backend.now() < deadline) {
+        backend.idleWatching(*this, w, deadline);
+        Access a(*this);  // what is owed up to now, so a change is seen
+    }
+}
+
+void Machine::idleUntilNextSecond() {
+    Nanos boundary;
+    {
+        Access a(*this);
+        boundary = rtc.nextSecondAfter(lastClockRead_);
+    }
+    while (backend.now() < boundary) backend.sleepUntil(*this, boundary);
+}
+
 std::uint32_t Machine::biosTicks() const {
     return static_cast<std::uint32_t>(bda[0x6C] | (bda[0x6D] << 8) | (bda[0x6E] << 16) | (bda[0x6F] << 24));
 }

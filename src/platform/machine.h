@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 
@@ -42,6 +43,20 @@ struct ProgramExit {
 // File operations a simulated machine can make fail.
 enum class FileOp { Open, Create, Read, Write, Seek, Close, Delete, FreeSpace, ChangeDir };
 
+// Words of the program that interrupt handlers change (flags, commands),
+// with the values the foreground last saw.
+struct WatchedWords {
+    static constexpr int MAX = 4;
+    const std::atomic<std::uint16_t>* word[MAX]{};
+    std::uint16_t seen[MAX]{};
+    int count = 0;
+    bool changed() const {
+        for (int i = 0; i < count; ++i)
+            if (word[i]->load(std::memory_order_relaxed) != seen[i]) return true;
+        return false;
+    }
+};
+
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -56,6 +71,17 @@ public:
         (void)deadline;
         idle(m);
     }
+    // The foreground polls words that only interrupt handlers change: wait
+    // until one differs from its value in `seen`, or until deadline. May
+    // return early; the caller checks again.
+    virtual void idleWatching(Machine& m, const WatchedWords& words, Nanos deadline) {
+        (void)words;
+        idleUntil(m, deadline);
+    }
+    // Nothing the foreground polls can change before `instant`: sleep until
+    // then (everything owed is dispatched at the next access). May return
+    // early; the caller checks again.
+    virtual void sleepUntil(Machine& m, Nanos instant) { idleUntil(m, instant); }
     // Called on every foreground access before the dispatcher catches up.
     virtual void foregroundAccess(Machine&) {}
     // The dispatcher ran the event stamped at t.
@@ -101,6 +127,13 @@ public:
     // Halt until an interrupt: returns once the dispatcher has run something
     // (or after maxWait, for loops that poll at a pace of their own).
     void idle(Nanos maxWait = NEVER);
+    // A loop that polls flags only interrupt handlers change: halt until one
+    // of them changes (or maxWait passes), however many interrupts run in
+    // between. On the host the foreground then sleeps through the ticks.
+    void idleUntilChanged(std::initializer_list<const std::atomic<std::uint16_t>*> words, Nanos maxWait = NEVER);
+    // A loop that polls the real-time clock for a new second: halt until the
+    // second after the last reading of the clock (INT 1Ah 02h) begins.
+    void idleUntilNextSecond();
     // Memory outside the program: the BIOS data area (0040h), the print
     // screen status byte (0050:0000), video memory (B000h-BFFFh), and the
     // environment block and command tail of the program segment prefix.
@@ -133,6 +166,8 @@ public:
     void dispatchUntil(Nanos t);
     // Instant of the next event the dispatcher owes (NEVER if none).
     Nanos nextEventTime();
+    // Instant of the next system-timer tick (the BIOS tick count's next step).
+    Nanos nextSystemTick() const { return start_ + SystemTimer::tickTime(timer.nextTick); }
     std::recursive_mutex& interruptLock() { return lock_; }
     std::uint64_t activityCount() const { return activity_.load(std::memory_order_acquire); }
     Nanos startTime() const { return start_; }
@@ -198,6 +233,7 @@ private:
     int cliDepth_ = 0;
     Nanos start_ = 0;
     Nanos rtcCursor_ = 0;  // ticks up to this instant have been dispatched
+    Nanos lastClockRead_ = 0;  // instant of the last INT 1Ah 02h
     InputEvent latchedMouse_{};
     std::uint8_t retraceBit_ = 0;
     bool mouseLatched_ = false;

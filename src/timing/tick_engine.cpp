@@ -326,6 +326,8 @@ void beginRun(Program& p) {
     p.m.interrupt(0x1A, r);
     const std::uint8_t first = r.dh();
     do {
+        // Nothing this loop reads changes before the clock's next second.
+        p.m.idleUntilNextSecond();
         r = Regs{};
         r.setAh(0x02);
         p.m.interrupt(0x1A, r);

@@ -203,6 +203,24 @@ TEST(Dispatch, ASimulationThatStopsAdvancingEndsWithAnError) {
         for (int i = 0; i < 10'000'000; ++i) sim.backend.idleUntil(m, m.now() - 1), SimulationStalled);
 }
 
+// The wait for a new second ends when the second after the last reading of
+// the clock begins, even when that second began before the wait.
+TEST(Dispatch, TheWaitForANewSecondEndsAtTheSecondAfterTheLastReading) {
+    for (Nanos fraction : {Nanos(500'000'000), Nanos(999'995'000)}) {
+        Simulation sim;
+        sim.setClock(2024, 5, 6, 10, 0, 0, fraction);
+        Machine& m = *sim.machine;
+        Regs r;
+        r.setAh(0x02);
+        m.interrupt(0x1A, r);
+        ASSERT_EQ(r.dh(), 0x00);
+        m.idleUntilNextSecond();
+        const __int128 clock = m.rtc.clockNanos(m.now()) % (60 * NANOS_PER_SECOND);
+        EXPECT_GE(clock, NANOS_PER_SECOND) << fraction;
+        EXPECT_LT(clock, NANOS_PER_SECOND + 100'000) << fraction;
+    }
+}
+
 TEST(Dispatch, RtcTicksAlignWithTheClockSecond) {
     Simulation sim;
     sim.setClock(2024, 5, 6, 10, 0, 0, 123'456'789);

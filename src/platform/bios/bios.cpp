@@ -102,6 +102,7 @@ struct BiosServices {
                 return;
             }
             case 0x02: {
+                m.lastClockRead_ = t;
                 if (m.profile.rtcFails) {
                     r.carry = true;
                     return;

@@ -70,6 +70,11 @@ Nanos RealTimeClock::nextTickAfter(Nanos t) const {
     return static_cast<Nanos>(tickClock - offset_);
 }
 
+Nanos RealTimeClock::nextSecondAfter(Nanos t) const {
+    const __int128 second = floorDiv(clockNanos(t), NANOS_PER_SECOND) + 1;
+    return static_cast<Nanos>(second * NANOS_PER_SECOND - offset_);
+}
+
 std::uint8_t RealTimeClock::readRegister(Nanos t, std::uint8_t reg) {
     CivilTime ct = civil(t);
     switch (reg) {

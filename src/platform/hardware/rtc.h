@@ -40,6 +40,8 @@ public:
     bool periodicEnabled() const { return (regB & 0x40) != 0 && periodicRate() != 0; }
     // Timeline instant of the first periodic tick strictly after t.
     Nanos nextTickAfter(Nanos t) const;
+    // Timeline instant at which the clock's next second after t begins.
+    Nanos nextSecondAfter(Nanos t) const;
 
     std::uint8_t readRegister(Nanos t, std::uint8_t reg);
     void writeRegister(Nanos t, std::uint8_t reg, std::uint8_t v);

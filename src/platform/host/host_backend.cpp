@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -46,7 +47,6 @@ void HostBackend::start(Machine& m, HostTerminal* terminal) {
         std::lock_guard<std::recursive_mutex> g(m.interruptLock());
         rtcA_ = m.rtc.regA;
         rtcB_ = m.rtc.regB;
-        seenActivity_.store(m.activityCount());
     }
     thread_ = std::thread([this] { interruptThread(); });
 }
@@ -64,7 +64,6 @@ void HostBackend::stop() {
 
 void HostBackend::interruptThread() {
     Machine& m = *machine_;
-    std::uint64_t notified = m.activityCount();
     for (;;) {
         Nanos horizon, next;
         {
@@ -74,35 +73,51 @@ void HostBackend::interruptThread() {
             next = m.nextEventTime();
         }
         dispatched_.store(horizon, std::memory_order_release);
-        const std::uint64_t count = m.activityCount();
-        if (count != notified) {
-            notified = count;
-            {
-                std::lock_guard<std::mutex> g(idleMutex_);
+        Wait waiting;
+        {
+            std::lock_guard<std::mutex> g(idleMutex_);
+            waiting = waiting_;
+            if (waiting == Wait::Watch && !watchHit_ && watched_->changed()) {
+                watchHit_ = true;
+                idleCv_.notify_all();
             }
-            idleCv_.notify_all();
         }
         if (terminal_) terminal_->videoMaybeChanged();
 
-        // Sleep to the next event, in batches of at least BATCH_FLOOR: a late
-        // wake-up dispatches every event it owes, in order.
+        // A busy foreground: sleep to the next event, in batches of at least
+        // BATCH_FLOOR (a late wake-up dispatches every event it owes, in
+        // order). A watching one: look at its words every WATCH_BATCH. A
+        // halted or sleeping one dispatches for itself: wait for input.
         Nanos wake = next;
         if (wake < horizon + BATCH_FLOOR) wake = horizon + BATCH_FLOOR;
         if (wake > horizon + BATCH_CEILING) wake = horizon + BATCH_CEILING;
+        if (waiting == Wait::Watch) wake = horizon + WATCH_BATCH;
         std::unique_lock<std::mutex> lk(wakeMutex_);
-        wakeCv_.wait_until(lk, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(wake)),
-                           [&] { return wakeRequested_ || stopping_; });
+        auto woken = [&] { return wakeRequested_ || stopping_; };
+        if (waiting == Wait::Halt || waiting == Wait::Sleep)
+            wakeCv_.wait(lk, woken);
+        else
+            wakeCv_.wait_until(lk, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(wake)), woken);
         if (stopping_) return;
         wakeRequested_ = false;
     }
 }
 
-void HostBackend::inputPosted() {
+void HostBackend::wakeDispatcher() {
     {
         std::lock_guard<std::mutex> g(wakeMutex_);
         wakeRequested_ = true;
     }
     wakeCv_.notify_one();
+}
+
+void HostBackend::inputPosted() {
+    {
+        std::lock_guard<std::mutex> g(idleMutex_);
+        inputPosts_.fetch_add(1, std::memory_order_relaxed);
+    }
+    idleCv_.notify_all();
+    wakeDispatcher();
 }
 
 void HostBackend::wakeForeground() {
@@ -114,30 +129,74 @@ void HostBackend::wakeForeground() {
 }
 
 void HostBackend::foregroundAccess(Machine& m) {
-    // The foreground is about to see everything dispatched so far.
-    seenActivity_.store(m.activityCount(), std::memory_order_relaxed);
     // A reprogrammed periodic interrupt changes when the dispatcher must
     // wake next.
     if (m.rtc.regA != rtcA_ || m.rtc.regB != rtcB_) {
         rtcA_ = m.rtc.regA;
         rtcB_ = m.rtc.regB;
-        inputPosted();
+        wakeDispatcher();
     }
+}
+
+void HostBackend::foregroundWait(Machine& m, Wait kind, Nanos until, const WatchedWords* words, std::uint64_t inputs) {
+    if (terminal_) terminal_->videoMaybeChanged();
+    // Bounded, so a wait with interrupts disabled cannot hang for good.
+    const Nanos limit = monotonicNanos() + (kind == Wait::Halt ? IDLE_LIMIT : SLEEP_LIMIT);
+    if (until > limit) until = limit;
+    std::unique_lock<std::mutex> lk(idleMutex_);
+    waiting_ = kind;
+    watched_ = words;
+    watchHit_ = false;
+    if (kind == Wait::Watch) {
+        // The interrupt thread may be asleep for good: it takes over the ticks.
+        lk.unlock();
+        wakeDispatcher();
+        lk.lock();
+    }
+    idleCv_.wait_until(lk, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(until)), [&] {
+        if (idleWake_.load() || watchHit_) return true;
+        // A sleeping foreground polls nothing input could change.
+        if (kind == Wait::Sleep) return false;
+        return inputPosts_.load(std::memory_order_relaxed) != inputs || m.terminationSignal.load() != 0;
+    });
+    waiting_ = Wait::None;
+    watched_ = nullptr;
+    idleWake_.store(false);
 }
 
 void HostBackend::idle(Machine& m) { idleUntil(m, NEVER); }
 
 void HostBackend::idleUntil(Machine& m, Nanos deadline) {
+    // A halt ends with the next interrupt: the foreground sleeps until the
+    // next event it owes (or new input) and dispatches it itself, so an idle
+    // machine wakes one thread per event.
+    // Counted first: input posted after it wakes the wait.
+    const std::uint64_t inputs = inputPosts_.load(std::memory_order_relaxed);
+    Nanos next;
+    {
+        std::lock_guard<std::recursive_mutex> g(m.interruptLock());
+        next = m.nextEventTime();
+        // Fast periodic ticks wake it in batches; a wait on the BIOS tick
+        // count still wakes at that tick.
+        const Nanos floor = monotonicNanos() + BATCH_FLOOR;
+        if (next < floor) next = std::min(floor, m.nextSystemTick());
+    }
+    foregroundWait(m, Wait::Halt, next < deadline ? next : deadline, nullptr, inputs);
+    Machine::Access a(m);
+}
+
+void HostBackend::idleWatching(Machine& m, const WatchedWords& words, Nanos deadline) {
+    foregroundWait(m, Wait::Watch, deadline, &words, inputPosts_.load(std::memory_order_relaxed));
+}
+
+void HostBackend::sleepUntil(Machine& m, Nanos instant) { foregroundWait(m, Wait::Sleep, instant, nullptr, 0); }
+
+void HostBackend::countingLoop(Machine& m, std::atomic<std::uint16_t>& stop, std::uint64_t& count) {
+    // The one busy loop: show its screen first, and let the dispatcher take
+    // the keys that stop it.
     if (terminal_) terminal_->videoMaybeChanged();
-    // Bounded, so an idle with interrupts disabled cannot hang for good.
-    const Nanos limit = monotonicNanos() + IDLE_LIMIT;
-    if (deadline > limit) deadline = limit;
-    std::unique_lock<std::mutex> lk(idleMutex_);
-    idleCv_.wait_until(lk, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadline)), [&] {
-        return m.activityCount() != seenActivity_.load(std::memory_order_relaxed) ||
-               m.terminationSignal.load() != 0 || idleWake_.load();
-    });
-    idleWake_.store(false);
+    wakeDispatcher();
+    Backend::countingLoop(m, stop, count);
 }
 
 void HostBackend::speaker(Nanos t, bool on, std::uint32_t hz) {

@@ -27,6 +27,12 @@ public:
     static constexpr Nanos BATCH_CEILING = 100'000'000;
     // Longest single wait of an idle foreground.
     static constexpr Nanos IDLE_LIMIT = 100'000'000;
+    // Longest single sleep of a foreground that waits for a flag or the
+    // clock's second (it checks again after it).
+    static constexpr Nanos SLEEP_LIMIT = 1'000'000'000;
+    // While the foreground waits for flags the handlers change, the
+    // dispatcher runs the ticks owed this often to look at them.
+    static constexpr Nanos WATCH_BATCH = 25'000'000;
 
     explicit HostBackend(const HostSettings& settings);
     ~HostBackend() override;
@@ -35,6 +41,9 @@ public:
     __int128 initialClockNanos() override;
     void idle(Machine& m) override;
     void idleUntil(Machine& m, Nanos deadline) override;
+    void idleWatching(Machine& m, const WatchedWords& words, Nanos deadline) override;
+    void sleepUntil(Machine& m, Nanos instant) override;
+    void countingLoop(Machine& m, std::atomic<std::uint16_t>& stop, std::uint64_t& count) override;
     void foregroundAccess(Machine& m) override;
     void inputPosted() override;
     void speaker(Nanos t, bool on, std::uint32_t hz) override;
@@ -65,6 +74,13 @@ public:
 
 private:
     void interruptThread();
+    // Wakes the interrupt thread to look at its schedule again.
+    void wakeDispatcher();
+    // Sleeps the foreground until `until`, an input, a stop, or (watching)
+    // a change of the watched words seen by the dispatcher.
+    enum class Wait { None, Halt, Sleep, Watch };
+    // `inputs` is the count of posted inputs the foreground has accounted for.
+    void foregroundWait(Machine& m, Wait kind, Nanos until, const WatchedWords* words, std::uint64_t inputs);
 
     HostSettings settings_;
     PrinterSink printer_;
@@ -82,10 +98,15 @@ private:
     bool stopping_ = false;
     std::thread thread_;
 
-    // The foreground's idle.
+    // The foreground's waits. A halted or sleeping foreground dispatches
+    // for itself when it wakes, so the interrupt thread sleeps meanwhile; a
+    // watching one leaves the ticks to the interrupt thread in batches.
     std::mutex idleMutex_;
     std::condition_variable idleCv_;
-    std::atomic<std::uint64_t> seenActivity_{0};
+    Wait waiting_ = Wait::None;
+    const WatchedWords* watched_ = nullptr;
+    bool watchHit_ = false;
+    std::atomic<std::uint64_t> inputPosts_{0};
     std::atomic<bool> idleWake_{false};
 
     // Real-time clock registers as the foreground last left them.

@@ -81,6 +81,24 @@ void SimBackend::idleUntil(Machine& m, Nanos deadline) {
     else stalledIdles_ = 0;
 }
 
+void SimBackend::sleepUntil(Machine& m, Nanos instant) {
+    while (now_ < instant) {
+        if (now_ > limit) throw SimulationEnd{};
+        const Nanos before = now_;
+        const std::uint64_t activityBefore = m.activityCount();
+        {
+            std::lock_guard<std::recursive_mutex> g(m.interruptLock());
+            Nanos next = m.nextEventTime();
+            if (!callbacks_.empty() && callbacks_.begin()->first < next) next = callbacks_.begin()->first;
+            if (next > instant) next = instant;
+            if (next > now_) now_ = next;
+            m.dispatchUntil(now_);
+        }
+        runDue();
+        checkProgress(m, before, activityBefore);
+    }
+}
+
 void SimBackend::countingLoop(Machine& m, std::atomic<std::uint16_t>& stop, std::uint64_t& count) {
     Nanos carry = 0;
     while (stop.load(std::memory_order_relaxed) != 0xFFFF) {

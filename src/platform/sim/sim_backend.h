@@ -36,6 +36,9 @@ public:
     __int128 initialClockNanos() override { return startClock_; }
     void idle(Machine& m) override { idleUntil(m, NEVER); }
     void idleUntil(Machine& m, Nanos deadline) override;
+    // A wait for a known instant, as a loop polling the clock: the time
+    // passes (events dispatched in order) without waiting for the script.
+    void sleepUntil(Machine& m, Nanos instant) override;
     void foregroundAccess(Machine& m) override;
     void dispatched(Nanos t) override;
     void speaker(Nanos t, bool on, std::uint32_t hz) override;

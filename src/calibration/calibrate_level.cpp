@@ -25,8 +25,6 @@ constexpr std::uint8_t HIGHLIGHT = 0x1E;
 std::uint16_t timerWindowSave[saveBufferWords(3, 24, 22, 75, false)];
 const TextWindow TIMER_WINDOW{timerWindowSave, 3, 24, 22, 75, 0x1F, 0x1F, BLANK_FRAME};
 
-AttrText ascii(const char* s) { return reinterpret_cast<AttrText>(s); }
-
 void text(Program& p, const char* s, int row, int col, std::uint8_t attr = 0x1F, std::uint8_t mono = 0x07) {
     writeText(p, ascii(s), &TIMER_WINDOW, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col), attr, mono);
 }
@@ -87,11 +85,11 @@ void drawCalibrationScreen(Program& p, PrecisionLevel level) {
 void showFigures(Program& p, PrecisionLevel level) {
     LayoutState& l = p.layouts;
     countToDigits(l.scratch, p.calibration.ticksPerSecond(level), 20);
-    writeText(p, reinterpret_cast<AttrText>(formatTicksPerSecond(l) + T4_SHOWN_FROM), &TIMER_WINDOW, 10, 2, 0x1F, 0x07);
+    writeText(p, ascii(formatTicksPerSecond(l) + T4_SHOWN_FROM), &TIMER_WINDOW, 10, 2, 0x1F, 0x07);
     std::uint64_t spt = p.calibration.secondsPerTick(level);
     if (level == HIGH) spt /= 10000;
     countToDigits(l.scratch, spt, 12);
-    writeText(p, reinterpret_cast<AttrText>(formatSeconds(l) + S10_DECIMAL_AT), &TIMER_WINDOW, 10, 30, 0x1F, 0x07);
+    writeText(p, ascii(formatSeconds(l) + S10_DECIMAL_AT), &TIMER_WINDOW, 10, 30, 0x1F, 0x07);
 }
 
 void waitForContinue(Program& p) {

@@ -14,8 +14,6 @@ namespace tpx {
 
 namespace {
 
-AttrText ascii(const char* s) { return reinterpret_cast<AttrText>(s); }
-
 const char* calPath(Program& p) { return p.shell.dataFilePaths[CAL_FILE]; }
 
 // A start-up step that failed: reported by callDos's rules, then the end

@@ -58,8 +58,6 @@ constexpr auto LEAP_YEAR = "(Leap Year)"_cp;
 
 // ---- drawing ---------------------------------------------------------------
 
-const std::uint8_t* bytes(const char* s) { return reinterpret_cast<const std::uint8_t*>(s); }
-
 // The G10 layout of a value: 13 characters, separators at 1, 5 and 9.
 const char* grouped(Program& p, std::uint32_t value) {
     valueToDigits(p.layouts.scratch, value, 10);
@@ -72,7 +70,7 @@ void writeDigits(Program& p, std::uint8_t row, std::uint8_t column, std::uint32_
         text[i] = static_cast<char>('0' + value % 10);
         value /= 10;
     }
-    writeInformation(p, bytes(text), row, column);
+    writeInformation(p, ascii(text), row, column);
 }
 
 // Six blanks, then the value from the same place with its separators.
@@ -82,7 +80,7 @@ void writeLeftAligned(Program& p, std::uint8_t row, std::uint32_t value) {
     const char* g = grouped(p, value);
     int first = 0;
     while (first < 12 && g[first] == ' ') ++first;
-    writeInformation(p, bytes(g + first), row, 52);
+    writeInformation(p, ascii(g + first), row, 52);
 }
 
 void writeCycle(Program& p, std::uint8_t row, std::uint32_t year, std::uint32_t cycle) {
@@ -92,7 +90,7 @@ void writeCycle(Program& p, std::uint8_t row, std::uint32_t year, std::uint32_t 
         text[i] = static_cast<char>('0' + cycle % 10);
         cycle /= 10;
     }
-    writeInformation(p, bytes(text), row, 69);
+    writeInformation(p, ascii(text), row, 69);
 }
 
 void drawInformationLabels(Program& p, AttrText firstLabel) {
@@ -192,7 +190,7 @@ void drawDayCount(Program& p) {
     for (int i = 0; i < 7; ++i) text[i] = g[6 + i];
     if (d.dayCount == 0) text[6] = '0';
     text[7] = 0;
-    writeDialogField(p, bytes(text), 8, 17, true);
+    writeDialogField(p, ascii(text), 8, 17, true);
 }
 
 // The signed count moves by delta; the result stays within the range.
@@ -253,7 +251,7 @@ void writeInformation(Program& p, const std::uint8_t* text, std::uint8_t row, st
 void writeTwoDigits(Program& p, std::uint8_t row, std::uint8_t column, unsigned value) {
     char text[3]{};
     formatTwoDigits(value, text);
-    writeInformation(p, bytes(text), row, column);
+    writeInformation(p, ascii(text), row, column);
 }
 
 void writeInformationDate(Program& p, std::uint8_t row, const DateRecord& date) {
@@ -269,7 +267,7 @@ void writeGroupedNumber(Program& p, std::uint8_t row, std::uint8_t column, std::
     for (int i = 0; i < 9; ++i) text[i] = g[4 + i];
     if (value == 0) text[8] = '0';
     text[9] = 0;
-    writeInformation(p, bytes(text), row, column);
+    writeInformation(p, ascii(text), row, column);
 }
 
 void writeInformationTime(Program& p, std::uint8_t row, std::uint8_t column, unsigned hours, unsigned minutes,
@@ -281,7 +279,7 @@ void writeInformationTime(Program& p, std::uint8_t row, std::uint8_t column, uns
     text[5] = p.layouts.separators.time;
     formatTwoDigits(seconds, text + 6);
     text[8] = 0;
-    writeInformation(p, bytes(text), row, column);
+    writeInformation(p, ascii(text), row, column);
 }
 
 // ---- the functions -------------------------------------------------------------
@@ -414,7 +412,7 @@ void runPlusMinus(Program& p) {
         for (int i = 0; i < 7; ++i) count[i] = g[6 + i];
         if (d.dayCount == 0) count[6] = '0';
         count[7] = 0;
-        writeInformation(p, bytes(count), 11, 56);
+        writeInformation(p, ascii(count), 11, 56);
         writeGroupedNumber(p, 13, 54, d.resultDate.dayNumber);
         writeInformationDate(p, 16, d.resultDate);
         writeGroupedNumber(p, 17, 52, d.resultDate.dayNumber);

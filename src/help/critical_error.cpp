@@ -20,8 +20,6 @@ namespace {
 std::uint16_t reportSave[saveBufferWords(8, 10, 20, 69, true)];
 const TextWindow REPORT_BOX{reportSave, 8, 10, 20, 69, 0xE1, 0xE1, SINGLE_FRAME};
 
-AttrText ascii(const char* s) { return reinterpret_cast<AttrText>(s); }
-
 }  // namespace
 
 void criticalErrorHandler(Program& p, Regs& r) {

@@ -22,8 +22,6 @@ namespace {
 std::uint16_t reportSave[saveBufferWords(7, 2, 20, 77, true)];
 const TextWindow REPORT_BOX{reportSave, 7, 2, 20, 77, 0xE1, 0xE1, SINGLE_FRAME};
 
-AttrText ascii(const char* s) { return reinterpret_cast<AttrText>(s); }
-
 void showReport(Program& p, std::uint16_t code, std::uint8_t errorClass, std::uint8_t action, std::uint8_t locus) {
     ShellState& s = p.shell;
     const GuardSnapshot saved = GuardSnapshot::of(s);

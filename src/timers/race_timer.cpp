@@ -138,7 +138,7 @@ bool timeRace(Program& p) {
         if (c.command == 'T') {
             char finish[19];
             formatFinishTime(p.layouts, c.timer1AtKey, finish);
-            text(p, reinterpret_cast<AttrText>(finish), tm.finishRow, 7, 0x1E, 0x0F);
+            text(p, ascii(finish), tm.finishRow, 7, 0x1E, 0x0F);
             lastFinish = c.timer1AtKey;
             ++tm.finishRow;
             if (--tm.finishesLeft == 0) {

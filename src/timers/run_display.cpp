@@ -12,7 +12,7 @@ namespace {
 std::uint16_t stripSave[saveBufferWords(19, 22, 24, 79, false)];
 
 void value(Program& p, const char* s, std::uint8_t row, std::uint8_t column) {
-    writeText(p, reinterpret_cast<AttrText>(s), &WORK_AREA, row, column, RUN_VALUE_ATTR, RUN_VALUE_MONO);
+    writeText(p, ascii(s), &WORK_AREA, row, column, RUN_VALUE_ATTR, RUN_VALUE_MONO);
 }
 
 }  // namespace

@@ -18,6 +18,10 @@ struct Program;
 // (colour) or is skipped (monochrome).
 using AttrText = const std::uint8_t*;
 
+// Text the program formats itself (numbers, separators, typed names): ASCII,
+// so the same bytes are AttrText without an escape.
+inline AttrText ascii(const char* s) { return reinterpret_cast<AttrText>(s); }
+
 // Row or column FFh: the current cursor cell. Colour attribute FFh: the
 // window's textAttr.
 inline constexpr std::uint8_t CURRENT = 0xFF;

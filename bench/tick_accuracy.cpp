@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
         maskForHighPrecision(p);
         installKeyboardHandler(p, KeyHandler::StartStop);
         const Nanos start = machine.now();
-        backend.stamped([&](Nanos) { machine.postKeystroke(start + NANOS_PER_SECOND, 0x1F73, 0x1F); });
+        backend.stamped([&](Nanos) { machine.postKeystroke(start + NANOS_PER_SECOND, ScanCode{0x1F}, 0x1F73); });
         const std::uint64_t passes = runCountingLoop(p, 0);
         const Nanos stop = machine.now();
         restoreKeyboard(p);

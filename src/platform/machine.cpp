@@ -192,21 +192,22 @@ void Machine::queueInput(const InputEvent& e) {
     input_.insert(it, e);
 }
 
-void Machine::postKey(Nanos t, std::uint8_t scancode, std::uint16_t biosCode) {
+void Machine::postKey(Nanos t, ScanCode scancode, std::uint16_t biosCode) {
     {
         std::lock_guard<std::mutex> g(inputLock_);
-        queueInput(InputEvent{t, InputEvent::Key, scancode, biosCode, {}});
+        queueInput(InputEvent{t, InputEvent::Key, static_cast<std::uint8_t>(scancode), biosCode, {}});
     }
     backend.inputPosted();
 }
 
-void Machine::postKeystroke(Nanos t, std::uint16_t biosCode, std::uint8_t scancode) {
+void Machine::postKeystroke(Nanos t, ScanCode scancode, std::uint16_t biosCode) {
+    const auto make = static_cast<std::uint8_t>(scancode);
     {
         std::lock_guard<std::mutex> g(inputLock_);
-        queueInput(InputEvent{t, InputEvent::Key, scancode, biosCode, {}});
+        queueInput(InputEvent{t, InputEvent::Key, make, biosCode, {}});
         // A terminal reports only the press; the release follows as a real
         // key's would, late enough for a run's screen to act on the press.
-        queueInput(InputEvent{t + KEY_HOLD, InputEvent::Key, static_cast<std::uint8_t>(scancode | 0x80), 0, {}});
+        queueInput(InputEvent{t + KEY_HOLD, InputEvent::Key, static_cast<std::uint8_t>(make | 0x80), 0, {}});
     }
     backend.inputPosted();
 }

@@ -151,11 +151,12 @@ public:
     void countingLoop(std::atomic<std::uint16_t>& stop, std::uint64_t& count) { backend.countingLoop(*this, stop, count); }
 
     // ---- the backend's side ------------------------------------------------
-    void postKey(Nanos t, std::uint8_t scancode, std::uint16_t biosCode);
+    // One make or break code and the BIOS key code it stands for (0: none).
+    void postKey(Nanos t, ScanCode scancode, std::uint16_t biosCode);
     // How long after a keystroke its break code comes.
     static constexpr Nanos KEY_HOLD = 60'000'000;
     // A make code at t and its break code KEY_HOLD later.
-    void postKeystroke(Nanos t, std::uint16_t biosCode, std::uint8_t scancode);
+    void postKeystroke(Nanos t, ScanCode scancode, std::uint16_t biosCode);
     void postMouse(Nanos t, MouseReport report);
     void postSerial(Nanos t, std::uint8_t modemStatus);
     // The Print Screen key: the BIOS keyboard handler answers it with INT 05h.

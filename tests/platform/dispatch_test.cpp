@@ -58,8 +58,8 @@ TEST(Dispatch, KeyBetweenTicksSeesExactlyTheTicksBeforeIt) {
         Nanos first = m.rtc.nextTickAfter(m.now());
         const Nanos period = NANOS_PER_SECOND / 4096;
         // A key a little after tick 100 and another just before tick 200.
-        m.postKey(first + 99 * period + period / 2, 0x1E, 0x1E61);
-        m.postKey(first + 199 * period + period - 10, 0x1F, 0x1F73);
+        m.postKey(first + 99 * period + period / 2, ScanCode{0x1E}, 0x1E61);
+        m.postKey(first + 199 * period + period - 10, ScanCode{0x1F}, 0x1F73);
         // The dispatcher wakes late, in one batch, or at every event.
         dispatchInBatches(m, t0, first + 300 * period, batch);
         ASSERT_EQ(c.atKey.size(), 2u) << batch;
@@ -127,7 +127,7 @@ TEST(Dispatch, AKeyAtATicksInstantComesAfterTheTick) {
                 tick = rtcTick ? m.rtc.nextTickAfter(tick)
                                : m.startTime() + SystemTimer::tickTime(m.timer.nextTick + i);
             const std::uint64_t before = c.ticks;
-            m.postKey(tick, 0x1E, 0x1E61);
+            m.postKey(tick, ScanCode{0x1E}, 0x1E61);
             // The batch boundary falls exactly on the key and the tick too.
             dispatchInBatches(m, t0, tick, batch);
             ASSERT_EQ(c.atKey.size(), 1u) << rtcTick << " " << batch;
@@ -149,11 +149,11 @@ TEST(Dispatch, InputsStampedAtOneInstantArriveInTheOrderPosted) {
         m.setVector(0x09, Handler::to<[](Seen& s, Regs&) { s.order.push_back(s.m->in(0x60)); }>(&seen));
         m.setVector(0x74, Handler::to<[](Seen& s, Regs&) { s.order.push_back(-1); }>(&seen));
         const Nanos t0 = m.now(), t = t0 + 3'000'000;
-        m.postKey(t, 0x30, 0);
-        m.postKey(t, 0x1E, 0);
+        m.postKey(t, ScanCode{0x30}, 0);
+        m.postKey(t, ScanCode{0x1E}, 0);
         m.postMouse(t, MouseReport{1, 1, 0});
-        m.postKey(t, 0x1F, 0);
-        m.postKey(t - 1, 0x10, 0);  // earlier, though posted last
+        m.postKey(t, ScanCode{0x1F}, 0);
+        m.postKey(t - 1, ScanCode{0x10}, 0);  // earlier, though posted last
         dispatchInBatches(m, t0, t, batch);
         EXPECT_EQ(seen.order, (std::vector<int>{0x10, 0x30, 0x1E, -1, 0x1F})) << batch;
     }

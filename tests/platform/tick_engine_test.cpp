@@ -43,11 +43,11 @@ TEST(TickEngine, KeysOfARunNeverReachTheBiosBufferAndReleasesStartNothing) {
         beginRun(p);
         installKeyboardHandler(p, KeyHandler::UpBeforeStart);
         // A release code of "1" alone, then the key "x", then "1" pressed.
-        e.sim.machine->postKey(e.sim.backend.now() + 1000, 0x82, 0);
-        e.sim.machine->postKeystroke(e.sim.backend.now() + 2000, 0x2D78, 0x2D);
+        e.sim.machine->postKey(e.sim.backend.now() + 1000, ScanCode{0x82}, 0);
+        e.sim.machine->postKeystroke(e.sim.backend.now() + 2000, ScanCode{0x2D}, 0x2D78);
         e.idleUntil(0.5 + e.sim.backend.now() / 1e9);
         EXPECT_EQ(p.timing.timer1Running.load(), 0) << ps2;
-        e.sim.machine->postKeystroke(e.sim.backend.now() + 1000, 0x0231, 0x02);
+        e.sim.machine->postKeystroke(e.sim.backend.now() + 1000, ScanCode{0x02}, 0x0231);
         e.idleUntil(0.01 + e.sim.backend.now() / 1e9);
         EXPECT_EQ(p.timing.timer1Running.load(), ON) << ps2;
         EXPECT_EQ(takeRunCommand(p).command, '1');
@@ -79,10 +79,10 @@ TEST(TickEngine, MediumRunCountsEveryTickAndSnapshotsAtTheKey) {
     EXPECT_EQ(e.sim.machine->rtc.clockNanos(e.sim.backend.now()) % NANOS_PER_SECOND < 100'000, true);
     const Nanos start = e.sim.backend.now();
     installKeyboardHandler(p, KeyHandler::UpBeforeStart);
-    e.sim.machine->postKeystroke(start + NANOS_PER_SECOND / 2, 0x0332, 0x03);  // timer 2 starts
+    e.sim.machine->postKeystroke(start + NANOS_PER_SECOND / 2, ScanCode{0x03}, 0x0332);  // timer 2 starts
     e.idleUntil((start + NANOS_PER_SECOND / 2 + 1'000'000) / 1e9);
     ASSERT_EQ(takeRunCommand(p).command, '2');
-    e.sim.machine->postKeystroke(start + 3 * NANOS_PER_SECOND / 2, 0x0231, 0x02);  // timer 1 toggles
+    e.sim.machine->postKeystroke(start + 3 * NANOS_PER_SECOND / 2, ScanCode{0x02}, 0x0231);  // timer 1 toggles
     e.idleUntil((start + 2 * NANOS_PER_SECOND) / 1e9);
     restoreKeyboard(p);
     stopTickInterrupt(p);
@@ -114,8 +114,8 @@ void keysInOneBatch(Engine& e, Nanos t0, std::initializer_list<std::pair<double,
     double last = 0;
     for (auto [at, scan] : keys) {
         const Nanos t = t0 + Simulation::seconds(at);
-        e.sim.machine->postKey(t, scan, 0);
-        if (withRelease) e.sim.machine->postKey(t + 1000, static_cast<std::uint8_t>(scan | 0x80), 0);
+        e.sim.machine->postKey(t, ScanCode{scan}, 0);
+        if (withRelease) e.sim.machine->postKey(t + 1000, ScanCode{static_cast<std::uint8_t>(scan | 0x80)}, 0);
         last = at;
     }
     e.sim.backend.stall(t0 + Simulation::seconds(last + 0.001) - e.sim.backend.now());
@@ -227,7 +227,7 @@ TEST(TickEngine, CountingLoopStartsFromItsStartValueAndStopsOnS) {
         e.sim.backend.passDuration = 1000;  // a microsecond a pass
         maskForHighPrecision(p);
         installKeyboardHandler(p, KeyHandler::StartStop);
-        e.sim.machine->postKeystroke(e.sim.backend.now() + NANOS_PER_SECOND / 10, 0x1F73, 0x1F);
+        e.sim.machine->postKeystroke(e.sim.backend.now() + NANOS_PER_SECOND / 10, ScanCode{0x1F}, 0x1F73);
         e.sim.until(1);
         const std::uint64_t n = runCountingLoop(p, 600);
         restoreKeyboard(p);
@@ -261,7 +261,7 @@ TEST(TickEngine, TheSerialStopLineEndsTheCountingLoopOnlyWhenHooked) {
     e.idleUntil(0.1);
     installKeyboardHandler(p, KeyHandler::StartStop);
     installHardwareStop(p);
-    e.sim.machine->postKeystroke(e.sim.backend.now() + NANOS_PER_SECOND / 10, 0x1F73, 0x1F);
+    e.sim.machine->postKeystroke(e.sim.backend.now() + NANOS_PER_SECOND / 10, ScanCode{0x1F}, 0x1F73);
     e.sim.until(1);
     const std::uint64_t n = runCountingLoop(p, 18);
     restoreHardwareStop(p);

@@ -363,8 +363,8 @@ TEST(HighPrecisionTimer, TenMillionPassesShowTheirArithmetic) {
     // With no access cost the loop starts at the start key's instant; 18
     // plus 9,999,982 passes make 10,000,000.
     u.sim.at(s1 - 0.1, [&u] { u.sim.backend.accessCost = 0; });
-    u.sim.machine->postKeystroke(Simulation::seconds(s1), KEY_S, 0x1F);
-    u.sim.machine->postKeystroke(Simulation::seconds(s1) + 999'998'200, KEY_S, 0x1F);
+    u.sim.machine->postKeystroke(Simulation::seconds(s1), ScanCode{0x1F}, KEY_S);
+    u.sim.machine->postKeystroke(Simulation::seconds(s1) + 999'998'200, ScanCode{0x1F}, KEY_S);
     u.sim.until(s1 + 1.2);
     u.sim.at(s1 + 1.1, [&u] { u.sim.backend.accessCost = 2'000; });
     const Shot& counting = u.shotAt(s1 + 0.5);

@@ -5,6 +5,10 @@
 
 namespace tpx {
 
+// A make (or break, bit 7 set) code on port 60h. A type of its own, so that a
+// scan code and a BIOS key code cannot change places in a call unnoticed.
+enum class ScanCode : std::uint8_t {};
+
 struct KeyboardController {
     std::uint8_t data = 0;          // port 60h
     std::uint16_t pendingCode = 0;  // the BIOS key code the make code stands for

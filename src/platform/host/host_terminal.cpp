@@ -238,7 +238,7 @@ void HostTerminal::post(const HostInput& in) {
     const Nanos t = monotonic();
     switch (in.kind) {
         case HostInput::Key:
-            machine_->postKeystroke(t, in.code, in.scancode);
+            machine_->postKeystroke(t, ScanCode{in.scancode}, in.code);
             lastKeyStamp_ = t;
             ++keysPosted_;
             break;

@@ -178,7 +178,7 @@ void Simulation::key(double t, std::uint16_t code, std::uint8_t scancode) {
     if (scancode == 0) scancode = static_cast<std::uint8_t>(code >> 8);
     Nanos when = seconds(t);
     backend.noteScriptTime(when);
-    machine->postKeystroke(when, code, scancode);
+    machine->postKeystroke(when, ScanCode{scancode}, code);
 }
 
 void Simulation::keys(double t, std::initializer_list<std::uint16_t> codes, double gap) {

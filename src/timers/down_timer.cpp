@@ -26,8 +26,7 @@ namespace {
 constexpr std::uint8_t TITLE_ATTR = 0x1E, TITLE_MONO = 0x0F;
 constexpr std::uint8_t LABEL_ATTR = 0x1F, LABEL_MONO = 0x07;
 
-// Low and Medium only: no High on this screen.
-const TopMenu DOWN_LEVEL_MENU{LEVEL_MENU.labels, LEVEL_MENU.columns, 2, 12, 0xF1, 0x1F, 0xF0, 0x0F};
+constexpr std::uint16_t NEVER_STARTED = 15;
 
 constexpr auto L_START1 = "  1`71 Start "_cp;
 constexpr auto L_START2 = "  2`71 Start "_cp;
@@ -54,7 +53,6 @@ const CommandBar START_BARS[2] = {START1_BAR, START2_BAR};
 // What the mouse reaches after a run, and the keys it stands for.
 const CommandBar AFTER_RUN_BARS[3] = {INFO_BAR, AGAIN_BAR, ESCAPE_BAR};
 constexpr std::uint16_t AFTER_RUN_KEYS[3] = {typedKey('i'), typedKey('d'), KEY_ESC};
-
 
 // Letters count with a character code above 40h (not Alt combinations or
 // extended keys on the same scan code).
@@ -247,13 +245,10 @@ void drawRunScreen(Program& p) {
 // "Time Remaining:" row of a timer at zero.
 void showZero(Program& p, int timer) {
     const int row = timer == 0 ? 7 : 16;
-    char seconds[8] = "00.00";
-    if (p.layouts.displayDecimals == 4) {
-        for (int i = 0; i < 7; ++i) seconds[i] = "00.0000"[i];
-    }
+    const bool medium = p.layouts.displayDecimals == 4;
     value(p, "      0", row, 30);
     value(p, "00", row, 42);
-    value(p, seconds, row, p.layouts.displayDecimals == 4 ? 48 : 49);
+    value(p, medium ? "00.0000" : "00.00", row, medium ? 48 : 49);
 }
 
 ChronoCount copyCount(Program& p, const ChronoCount& count) {
@@ -272,6 +267,8 @@ void chimeDuringRun(Program& p) {
 }
 
 enum class RunEnd { Ended, Abandoned };
+
+constexpr ChronoCount REDRAW_INTERVAL = 250'000'000;  // 1/40 s: less than a Low tick
 
 void abandon(Program& p, bool keyboardInstalled) {
     if (keyboardInstalled) restoreKeyboard(p);
@@ -297,7 +294,8 @@ bool startFromCommand(Program& p, const RunCommand& c) {
     for (int timer = 0; timer < 2; ++timer) {
         const bool named = c.command == 'B' || c.command == '1' + timer;
         const std::uint16_t started = timer == 0 ? t.timer1Started : t.timer2Started;
-        if (!named || !used(p, timer) || started || (timer == 0 ? t.display1State : t.display2State) != 15) continue;
+        if (!named || !used(p, timer) || started || (timer == 0 ? t.display1State : t.display2State) != NEVER_STARTED)
+            continue;
         (timer == 0 ? t.display1State : t.display2State) = 0;
         showStarted(p, timer, c);
         any = true;
@@ -324,6 +322,7 @@ RunEnd normalRun(Program& p) {
         if (c.command == 0) p.m.idle();
     }
     switchKeyboardHandler(p, KeyHandler::DownRunning);
+    ChronoCount lastRedraw = 0;
     for (;;) {
         const RunCommand c = takeRunCommand(p);
         if (c.command == 1) {
@@ -334,10 +333,18 @@ RunEnd normalRun(Program& p) {
             startFromCommand(p, c);
             continue;
         }
-        if (t.redrawPending.load(std::memory_order_relaxed) != ON) {
+        // At 4,096 ticks a second the display follows about 40 times a
+        // second (every tick at Low): nobody reads more, and a zero is
+        // shown at once.
+        const bool zero = t.timer1Expired.load(std::memory_order_relaxed) == ON ||
+                          t.timer2Expired.load(std::memory_order_relaxed) == ON;
+        const ChronoCount now = copyCount(p, t.totalCount);
+        if (t.redrawPending.load(std::memory_order_relaxed) != ON ||
+            (!zero && now - lastRedraw < REDRAW_INTERVAL)) {
             p.m.idle();
             continue;
         }
+        lastRedraw = now;
         t.redrawPending.store(0, std::memory_order_relaxed);
         for (int timer = 0; timer < 2; ++timer) {
             std::uint16_t& started = timer == 0 ? t.timer1Started : t.timer2Started;
@@ -549,7 +556,7 @@ InputEvent runDownTimerScreen(Program& p, int previous) {
     ShellState& s = p.shell;
     s.clockLineOn = OFF;
     s.helpTopic = HELP_DOWN_TIMER;
-    openTopMenu(p, DOWN_LEVEL_MENU, 0);
+    openTopMenu(p, LOW_MEDIUM_MENU, 0);
     p.ui.redrawStatusLine = &drawTopMenu;
     drawIntroduction(p);
     flushKeyboard(p);

@@ -130,13 +130,11 @@ bool startDownTimer(TimingState& t, std::uint8_t bit, std::atomic<std::uint16_t>
 void downRunKeys(TimingState& t, std::uint8_t code) {
     if (code == 0x01) {
         deliver(t, 1);
-    } else if (isKey1(code) && (t.downStartable & 1)) {
+    } else if (isKey1(code) && startDownTimer(t, 1, t.timer1Running)) {
         t.totalAtKey1 = t.totalCount;
-        startDownTimer(t, 1, t.timer1Running);
         deliver(t, '1');
-    } else if (isKey2(code) && (t.downStartable & 2)) {
+    } else if (isKey2(code) && startDownTimer(t, 2, t.timer2Running)) {
         t.totalAtKey1 = t.totalCount;
-        startDownTimer(t, 2, t.timer2Running);
         deliver(t, '2');
     }
 }

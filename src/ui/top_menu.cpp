@@ -32,6 +32,7 @@ void drawOption(Program& p, int option) {
 }  // namespace
 
 const TopMenu LEVEL_MENU{LEVEL_LABELS, LEVEL_COLUMNS, 3, 12, TOP_MENU_SELECTED, TOP_MENU_NORMAL, 0x70, 0x07};
+const TopMenu LOW_MEDIUM_MENU{LEVEL_LABELS, LEVEL_COLUMNS, 2, 12, 0xF1, TOP_MENU_NORMAL, 0xF0, 0x0F};
 
 void openTopMenu(Program& p, const TopMenu& menu, int selected) {
     p.ui.topMenu = &menu;

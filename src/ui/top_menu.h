@@ -21,6 +21,8 @@ struct TopMenu {
 
 // Low, Medium and High: the menu bar of Calibrate and of the timer screens.
 extern const TopMenu LEVEL_MENU;
+// Low and Medium, the selected one in blue on white: the Down Timer's.
+extern const TopMenu LOW_MEDIUM_MENU;
 
 // Makes `menu` the menu bar with `selected` chosen and no markers, and draws it.
 void openTopMenu(Program& p, const TopMenu& menu, int selected);

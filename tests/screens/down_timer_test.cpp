@@ -116,6 +116,15 @@ TEST(DownTimerSetting, EnterWithBothSettingsZeroDoesNothingAndQLeaves) {
     const Shot& left = r.shot();
     r.run();
     EXPECT_EQ(after.at(8, 40, 22), "Enter Count Down Times");
+    // The running level between its markers, Low and Medium only.
+    EXPECT_EQ(after.at(1, 45, 12), "\x10  Medium  \x11");
+    EXPECT_EQ(after.attrs[1][45], 0xF4);
+    EXPECT_EQ(after.attrs[1][48], 0xF1);
+    EXPECT_EQ(after.at(1, 27, 12), "    Low     ");
+    EXPECT_EQ(after.attrs[1][30], 0x1F);
+    EXPECT_EQ(after.at(1, 63, 12), std::string(12, ' '));
+    EXPECT_EQ(left.at(1, 45, 12), "   Medium   ");
+    EXPECT_EQ(left.attrs[1][45], 0xF1);
     EXPECT_EQ(left.at(wr(1), wc(24), 10), "DOWN TIMER");
     EXPECT_EQ(left.at(19, 22, 1), "\xBA");  // the separator line is gone
 }

@@ -59,8 +59,6 @@ constexpr std::uint16_t AFTER_RUN_KEYS[3] = {typedKey('i'), typedKey('d'), KEY_E
 bool isLetter(const InputEvent& e, std::uint8_t scan) { return e.scan() == scan && e.character() > 0x40; }
 bool isLetterKey(std::uint16_t key, std::uint8_t scan) { return (key >> 8) == scan && (key & 0xFF) > 0x40; }
 
-AttrText ascii(const char* s) { return reinterpret_cast<AttrText>(s); }
-
 void label(Program& p, AttrText text, int row, int col, std::uint8_t attr = LABEL_ATTR, std::uint8_t mono = LABEL_MONO) {
     writeText(p, text, &WORK_AREA, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col), attr, mono);
 }

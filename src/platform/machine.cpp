@@ -228,6 +228,11 @@ void Machine::postPrintScreen(Nanos t) {
     backend.inputPosted();
 }
 
+std::size_t Machine::pendingInput() {
+    std::lock_guard<std::mutex> g(inputLock_);
+    return input_.size();
+}
+
 void Machine::postSerial(Nanos t, std::uint8_t modemStatus) {
     {
         std::lock_guard<std::mutex> g(inputLock_);

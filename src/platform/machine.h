@@ -161,6 +161,8 @@ public:
     void postSerial(Nanos t, std::uint8_t modemStatus);
     // The Print Screen key: the BIOS keyboard handler answers it with INT 05h.
     void postPrintScreen(Nanos t);
+    // Events posted and not yet dispatched (a key counts twice: make and break).
+    std::size_t pendingInput();
     // IRQ 1 still goes to the BIOS's own handler (caller holds the lock).
     bool biosKeyboardActive() const { return vectors_[0x09] == biosKeyboard_; }
     // Runs every event stamped at or before t, in order. Caller holds lock.

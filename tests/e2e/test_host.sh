@@ -4,7 +4,9 @@
 # settings) and ends with the signal's usual status, 128 + its number; on the
 # main menu and during a run, whose loops do not idle. A file-size limit does
 # not end it: the write fails and the report says so. A host setting that
-# cannot work is named on one line before the screen starts, exit code 1.
+# cannot work is named on one line before the screen starts, exit code 1. A
+# paste far beyond any typist is cut short with a beep and leaves the program
+# answering; keys typed behind the notice of a too small terminal do nothing.
 . "$(dirname "$0")/lib.sh"
 
 prog=$1
@@ -62,6 +64,37 @@ keys Enter
 check "the start ends with exit code 1" wait_for 'EXIT=1' 10
 check "the terminal is given back" terminal_given_back
 check "no empty calibration file is left" [ ! -e "$fresh/$stem.CAL" ]
+
+start_shell 80 25
+keys "clear; TPX_DATA_DIR=$data $prog; echo EXIT=\$?" Enter
+check "$name main screen for the paste" wait_for 'Computer Chronograph' 10
+head -c 20000 /dev/zero | tr '\0' x >"$E2E_DIR/paste"
+tm load-buffer "$E2E_DIR/paste"
+tm paste-buffer -t t
+down_acts() {  # Down, again each second, until it selects Calibrate
+    local i
+    for i in 1 2 3 4 5 6 7 8 9 10; do
+        keys Down
+        wait_for '► Calibrate  ◄' 1 && return 0
+    done
+    return 1
+}
+check "after a paste of 20,000 keys Down acts within seconds" down_acts
+check "what did not fit was dropped with the beep" [ "$(pane_flag window_bell_flag)" = 1 ]
+
+start_shell 80 25
+keys "clear; TPX_DATA_DIR=$data $prog; echo EXIT=\$?" Enter
+check "$name main screen for the notice" wait_for 'Computer Chronograph' 10
+keys Down
+check "Calibrate selected" wait_for '► Calibrate  ◄' 5
+tm resize-window -t t -x 70 -y 20
+check "a too small terminal shows the notice" wait_for 'needs a terminal of at least 80 x 25' 5
+keys Down Down Enter
+tm resize-window -t t -x 80 -y 25
+check "the screen comes back as it was: the keys behind the notice did nothing" wait_for '► Calibrate  ◄' 5
+check "... and nothing else moved" wait_for 'Calibrate provides three levels' 2
+keys Escape
+check "$name ends normally" wait_for 'EXIT=0' 10
 
 echo x >"$E2E_DIR/plain"
 while IFS='~' read -r setting says; do

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/host/host_input.h"
+#include "platform/host/host_terminal.h"
+#include "platform/sim/sim_backend.h"
 
 namespace tpx {
 namespace {
@@ -186,6 +188,39 @@ TEST(HostInput, RunawaySequencesAreDroppedAndDecodingGoesOn) {
     ASSERT_FALSE(out.inputs.empty());
     EXPECT_EQ(describe({out.inputs.back()}), describe({key(0x1E61)}));
     EXPECT_FALSE(d.pending());
+}
+
+TEST(HostInput, AFloodIsBoundedInTheHostAndInTheMachine) {
+    // A paste of 100,000 keys: the pending queue keeps the first ones, in
+    // order, and refuses the rest (the terminal drops them with a beep).
+    PendingInput pending;
+    std::size_t kept = 0;
+    for (int i = 0; i < 100000; ++i) kept += pending.push(key(static_cast<std::uint16_t>(0x1E00 | (i & 0xFF)))) ? 1 : 0;
+    EXPECT_EQ(kept, PendingInput::CAPACITY);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(pending.front(), key(static_cast<std::uint16_t>(0x1E00 | i)));
+        pending.pop();
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(pending.push(key(0x1C0D)));  // room again as the machine takes some
+    EXPECT_FALSE(pending.push(key(0x1C0D)));
+    EXPECT_EQ(pending.size(), PendingInput::CAPACITY);
+
+    // The machine holds a bounded number of events not yet dispatched; once
+    // it has run them, it takes input again.
+    Simulation sim;
+    Machine& m = *sim.machine;
+    const Nanos t = Simulation::seconds(1);
+    std::size_t posted = 0;
+    for (int i = 0; i < 10000; ++i) posted += postInput(m, key(0x2D78), t) ? 1 : 0;
+    EXPECT_EQ(posted, MAX_MACHINE_INPUT / 2);  // a make and a break code each
+    EXPECT_EQ(m.pendingInput(), MAX_MACHINE_INPUT);
+    EXPECT_FALSE(postInput(m, mouse(1, 1, 0), t));
+    {
+        std::lock_guard<std::recursive_mutex> g(m.interruptLock());
+        m.dispatchUntil(t + Machine::KEY_HOLD);
+    }
+    EXPECT_EQ(m.pendingInput(), 0u);
+    EXPECT_TRUE(postInput(m, mouse(1, 1, 0), t + Machine::KEY_HOLD));
 }
 
 }  // namespace

@@ -31,6 +31,33 @@ struct HostInput {
     }
 };
 
+// Decoded input waiting for the machine to take it. Bounded, as a PC's
+// keyboard buffer is: what a paste or a flood of reports brings beyond it is
+// refused (the caller drops it with a beep), so no burst grows it without
+// end, and the terminal is read as fast as it sends.
+class PendingInput {
+public:
+    // A few hundred: plenty for any typist.
+    static constexpr std::size_t CAPACITY = 256;
+    // False, and nothing kept, when full.
+    bool push(const HostInput& in) {
+        if (count_ == CAPACITY) return false;
+        items_[(head_ + count_++) % CAPACITY] = in;
+        return true;
+    }
+    bool empty() const { return count_ == 0; }
+    std::size_t size() const { return count_; }
+    const HostInput& front() const { return items_[head_]; }
+    void pop() {
+        head_ = (head_ + 1) % CAPACITY;
+        --count_;
+    }
+
+private:
+    HostInput items_[CAPACITY];
+    std::size_t head_ = 0, count_ = 0;
+};
+
 // Code page 437 byte of a Unicode code point (0 when it has none).
 std::uint8_t cp437FromUnicode(char32_t cp);
 

@@ -234,22 +234,41 @@ void HostTerminal::consoleWrite(const std::uint8_t* data, std::size_t n) {
     flush();
 }
 
-void HostTerminal::post(const HostInput& in) {
-    const Nanos t = monotonic();
+bool postInput(Machine& m, const HostInput& in, Nanos t) {
+    if (m.pendingInput() >= MAX_MACHINE_INPUT) return false;
     switch (in.kind) {
-        case HostInput::Key:
-            machine_->postKeystroke(t, ScanCode{in.scancode}, in.code);
-            lastKeyStamp_ = t;
-            ++keysPosted_;
-            break;
-        case HostInput::Mouse: machine_->postMouse(t, in.mouse); break;
-        case HostInput::PrintScreen: machine_->postPrintScreen(t); break;
+        case HostInput::Key: m.postKeystroke(t, ScanCode{in.scancode}, in.code); break;
+        case HostInput::Mouse: m.postMouse(t, in.mouse); break;
+        case HostInput::PrintScreen: m.postPrintScreen(t); break;
     }
+    return true;
+}
+
+void HostTerminal::queue(const HostInput& in) {
+    if (tooSmall_) return;  // see post()
+    if (pending_.push(in)) return;
+    // Dropped with the beep of a full keyboard buffer (once in a while, not
+    // once for each of a flood).
+    const Nanos t = monotonic();
+    if (t - lastOverflowBeep_ >= OVERFLOW_BEEP_INTERVAL) {
+        lastOverflowBeep_ = t;
+        bell();
+    }
+}
+
+bool HostTerminal::post(const HostInput& in) {
+    // Behind the notice of a too small terminal the picture is hidden: keys
+    // and clicks would act on a screen the user cannot see.
+    if (tooSmall_) return true;
+    const Nanos t = monotonic();
+    if (!postInput(*machine_, in, t)) return false;
+    if (in.kind == HostInput::Key) lastKeyStamp_ = t;
+    return true;
 }
 
 // How many more keys the machine takes now. A terminal delivers a burst
 // (a paste, a test's keys) at once, where a keyboard spaces its keys; while
-// the BIOS fills its own 15-key buffer the rest waits in the terminal.
+// the BIOS fills its own 15-key buffer the rest waits in the pending queue.
 // A program with its own keyboard handler takes every key at once.
 int HostTerminal::keysAccepted() {
     constexpr int UNLIMITED = 1 << 20;
@@ -281,6 +300,10 @@ void HostTerminal::handleSignals(Nanos& killAt, int& killSignal) {
         const int sig = static_cast<int>(info.ssi_signo);
         if (sig == SIGWINCH) {
             resized_ = true;
+            // Input that comes with the resize already meets the notice.
+            winsize ws{};
+            if (fullScreen_.load() && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && (ws.ws_row < 25 || ws.ws_col < 80))
+                tooSmall_ = true;
             continue;
         }
         if (killSignal == 0) {
@@ -300,23 +323,30 @@ void HostTerminal::run() {
     int killSignal = 0;
     bool inputOpen = true;
     bool framePending = false;
-    auto poster = [this](const HostInput& in) { post(in); };
-    // Bytes read but not yet decoded, while the machine has no room for keys.
-    std::uint8_t held[256];
-    std::size_t heldLength = 0, heldNext = 0;
+    auto queuer = [this](const HostInput& in) { queue(in); };
+    std::uint8_t bytes[256];
+    // Since when the pending input has waited without the machine taking any.
     Nanos holdingSince = 0;
-    auto feedHeld = [&] {
-        if (heldNext == heldLength) return;
+    auto feedPending = [&] {
+        if (pending_.empty()) return;
         int room = keysAccepted();
         const Nanos t = monotonic();
         if (room <= 0 && t - holdingSince < KEY_HOLD_LIMIT) return;
         if (room <= 0) room = 1;  // held too long: the BIOS drops what it cannot take, as a PC does
-        keysPosted_ = 0;
+        int keys = 0;
+        bool taken = false;
         backend_->stamped([&](Nanos) {
-            while (heldNext < heldLength && keysPosted_ < room) decoder.feed(&held[heldNext++], 1, poster);
+            while (!pending_.empty()) {
+                const HostInput& in = pending_.front();
+                const bool key = in.kind == HostInput::Key;
+                if (key && keys >= room) break;
+                if (!post(in)) break;  // the machine's queue is full: later
+                keys += key ? 1 : 0;
+                taken = true;
+                pending_.pop();
+            }
         });
-        lastByte = monotonic();
-        holdingSince = lastByte;
+        if (taken) holdingSince = monotonic();
     };
 
     while (!stop_.load()) {
@@ -327,13 +357,13 @@ void HostTerminal::run() {
             int ms = left <= 0 ? 0 : static_cast<int>((left + 999'999) / 1'000'000);
             if (timeout < 0 || ms < timeout) timeout = ms;
         };
-        const bool holding = heldNext < heldLength;
-        if (decoder.pending() && !holding) until(lastByte + ESCAPE_DELAY);
+        const bool holding = !pending_.empty();
+        if (decoder.pending()) until(lastByte + ESCAPE_DELAY);
         if (framePending) until(lastFrame + FRAME_INTERVAL);
         if (killAt) until(killAt);
         if (holding) until(now + 5'000'000);
 
-        pollfd fds[3] = {{inputOpen && !holding ? STDIN_FILENO : -1, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {signalFd_, POLLIN, 0}};
+        pollfd fds[3] = {{inputOpen ? STDIN_FILENO : -1, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {signalFd_, POLLIN, 0}};
         int ready = ::poll(fds, 3, timeout);
         if (ready < 0 && errno != EINTR) break;
         if (stop_.load()) break;
@@ -345,11 +375,11 @@ void HostTerminal::run() {
         }
         if (fds[2].revents & POLLIN) handleSignals(killAt, killSignal);
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            ssize_t n = ::read(STDIN_FILENO, held, sizeof held);
+            ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
             if (n > 0) {
-                heldLength = static_cast<std::size_t>(n);
-                heldNext = 0;
-                holdingSince = monotonic();
+                if (pending_.empty()) holdingSince = monotonic();
+                decoder.feed(bytes, static_cast<std::size_t>(n), queuer);
+                lastByte = monotonic();
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 // The terminal went away: as a hang-up.
                 inputOpen = false;
@@ -361,9 +391,8 @@ void HostTerminal::run() {
                 }
             }
         }
-        feedHeld();
-        if (decoder.pending() && heldNext == heldLength && monotonic() - lastByte >= ESCAPE_DELAY)
-            backend_->stamped([&](Nanos) { decoder.flush(poster); });
+        if (decoder.pending() && monotonic() - lastByte >= ESCAPE_DELAY) decoder.flush(queuer);
+        feedPending();
 
         if (bell_.exchange(false)) {
             if (fullScreen_.load()) beep();

@@ -20,6 +20,13 @@ namespace tpx {
 
 class HostBackend;
 
+// Events the machine holds not yet dispatched, at most: the host waits
+// before it posts more, so its queue, kept in time order, stays short.
+constexpr std::size_t MAX_MACHINE_INPUT = 512;
+// Posts one decoded input stamped t; false, and nothing posted, when the
+// machine already holds MAX_MACHINE_INPUT events not yet dispatched.
+bool postInput(Machine& m, const HostInput& in, Nanos t);
+
 struct TerminalOptions {
     ColourMode colours = ColourMode::Base16;
     bool mouse = true;
@@ -36,6 +43,8 @@ public:
     static constexpr Nanos TERMINATION_GRACE = 1'000'000'000;
     // Longest time a burst of keys waits for room in the BIOS buffer.
     static constexpr Nanos KEY_HOLD_LIMIT = 500'000'000;
+    // Least time between two beeps for input dropped when the queue is full.
+    static constexpr Nanos OVERFLOW_BEEP_INTERVAL = 250'000'000;
 
     explicit HostTerminal(const TerminalOptions& options);
     ~HostTerminal();
@@ -68,7 +77,10 @@ private:
     void draw();
     void drawNotice();
     int pairOf(int fg, int bg) const;
-    void post(const HostInput& in);
+    // A decoded input into the pending queue (or dropped, with the beep).
+    void queue(const HostInput& in);
+    // True when the input is taken (posted, or dropped behind the notice).
+    bool post(const HostInput& in);
     int keysAccepted();
 
     TerminalOptions options_;
@@ -84,7 +96,8 @@ private:
     std::uint32_t startGeneration_ = 0;
     std::uint8_t startMode_ = 3;
     Nanos lastKeyStamp_ = 0;
-    int keysPosted_ = 0;
+    Nanos lastOverflowBeep_ = 0;
+    PendingInput pending_;
     bool biosKeyboardSeen_ = true;
     bool began_ = false;
 

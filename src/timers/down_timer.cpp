@@ -56,7 +56,6 @@ constexpr std::uint16_t AFTER_RUN_KEYS[3] = {typedKey('i'), typedKey('d'), KEY_E
 
 // Letters count with a character code above 40h (not Alt combinations or
 // extended keys on the same scan code).
-bool isLetter(const InputEvent& e, std::uint8_t scan) { return e.scan() == scan && e.character() > 0x40; }
 bool isLetterKey(std::uint16_t key, std::uint8_t scan) { return (key >> 8) == scan && (key & 0xFF) > 0x40; }
 
 void label(Program& p, AttrText text, int row, int col, std::uint8_t attr = LABEL_ATTR, std::uint8_t mono = LABEL_MONO) {
@@ -205,7 +204,7 @@ bool setCountDownTimes(Program& p) {
         } else if (scan == SCAN_UP || scan == SCAN_DOWN) {
             stepSetting(d.countDown[timer], field, scan == SCAN_UP ? 1 : -1);
             drawSettingField(p, timer, field, true);
-        } else if (scan == SCAN_ESC || isLetter(e, SCAN_Q)) {
+        } else if (scan == SCAN_ESC || isLetterKey(e.key, SCAN_Q)) {
             eraseSeparator(p);
             return false;
         } else if (scan == SCAN_ENTER) {
@@ -398,7 +397,7 @@ RunEnd gameRun(Program& p) {
             abandon(p, false);
             return RunEnd::Abandoned;
         }
-        if (isLetter(e, SCAN_S)) break;
+        if (isLetterKey(e.key, SCAN_S)) break;
     }
     t.timer1Started = ON;
     p.m.disableInterrupts();

@@ -54,7 +54,7 @@ bool pressed(const Shot& s, int stripRow, int col) { return (s.attrs[19 + stripR
 
 struct UpTimer : testing::ScriptedRun<UpTimer> {
     // Keys at x.x5 seconds, so that no key of the set-up falls on a second.
-    UpTimer() : ScriptedRun(1.45) { calibrated(sim); }
+    explicit UpTimer(MachineProfile profile = {}) : ScriptedRun(1.45, std::move(profile)) { calibrated(sim); }
     // Down to the Up Timer, the level, Enter; S skips the synchronisation.
     UpTimer& open(int level) {
         key(KEY_DOWN, 2);
@@ -232,7 +232,7 @@ TEST(UpTimer, InfoEditsTheNamesAndDoAgainArmsANewRunWithoutSynchronisation) {
     u.keyAt(start + 3.1, KEY_X);
     u.keyAt(start + 3.3, KEY_ENTER);
     const Shot& named = u.shotAt(start + 3.5);
-    u.keyAt(start + 4.0, KEY_D);
+    u.sim.click(start + 4.0, 22 + 45 + 2, 19 + 3);  // a click on Do Again
     u.keyAt(start + 4.2, KEY_ENTER);
     u.keyAt(start + 4.4, KEY_ENTER);
     const Shot& again = u.shotAt(start + 5.5);
@@ -377,6 +377,18 @@ TEST(HighPrecisionTimer, TenMillionPassesShowTheirArithmetic) {
     EXPECT_EQ(done.at(3 + 8, 24 + 18, 16), "0.00000099999998");
     EXPECT_EQ(done.at(3 + 12, 24 + 14, 24), "            9.9999998000");
     EXPECT_EQ(done.at(3 + 15, 24 + 5, 44), "      0              00        09.9999998000");
+}
+
+TEST(HighPrecisionTimer, OnAMonochromeDisplayALineOfHalfBlocksStandsForEachBoxShadow) {
+    MachineProfile mono;
+    mono.commandTail = " /B";
+    UpTimer u(mono);
+    u.open(2);
+    const Shot& window = u.shot();
+    u.run();
+    EXPECT_EQ(window.at(3 + 5, 24 + 12, 30), std::string(30, '\xDF'));
+    EXPECT_EQ(window.at(3 + 9, 24 + 17, 20), std::string(20, '\xDF'));
+    EXPECT_EQ(window.at(3 + 13, 24 + 13, 28), std::string(28, '\xDF'));
 }
 
 TEST(HighPrecisionTimer, TheSerialLineStopsTheTimer) {

@@ -19,7 +19,7 @@ namespace tpx {
 
 namespace {
 
-constexpr std::uint8_t PLAIN = 0xFF, PLAIN_MONO = 0x07;
+constexpr std::uint8_t PLAIN = RUN_LABEL_ATTR, PLAIN_MONO = RUN_LABEL_MONO;
 constexpr std::uint8_t BOX_ATTR = 0x1E, BOX_MONO = 0x70;
 constexpr std::uint8_t FIELD_FOREGROUND = 0x04, FIELD_BACKGROUND = 0x07;
 constexpr std::uint8_t CHECK_MARK = 0xFB;  // √
@@ -30,15 +30,11 @@ const TextWindow TIMER_WINDOW{timerWindowSave, 3, 24, 22, 75, 0x71, 0x71, SINGLE
 
 constexpr auto START = "   S`71tart  "_cp;
 constexpr auto STOP = "   S`71top   "_cp;
-constexpr auto INFO = "   I`71nfo   "_cp;
-constexpr auto DO_AGAIN = " D`71o Again "_cp;
-constexpr auto ESCAPE = "  Esc`71ape  "_cp;
 const CommandBar START_BAR{START, 16, 11, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 const CommandBar STOP_BAR{STOP, 16, 31, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar AFTER_RUN_BARS[3] = {{INFO, 17, 6, RUN_BAR_ATTR, RUN_BAR_WIDTH},
-                                      {DO_AGAIN, 17, 21, RUN_BAR_ATTR, RUN_BAR_WIDTH},
-                                      {ESCAPE, 17, 36, RUN_BAR_ATTR, RUN_BAR_WIDTH}};
-constexpr std::uint16_t AFTER_RUN_KEYS[3] = {0x1769, 0x2064, KEY_ESC};  // i, d, Esc
+const CommandBar AFTER_RUN_BARS[3] = {{INFO_LABEL, 17, 6, RUN_BAR_ATTR, RUN_BAR_WIDTH},
+                                      {DO_AGAIN_LABEL, 17, 21, RUN_BAR_ATTR, RUN_BAR_WIDTH},
+                                      {ESCAPE_LABEL, 17, 36, RUN_BAR_ATTR, RUN_BAR_WIDTH}};
 
 void text(Program& p, const void* s, int row, int col, std::uint8_t attr = PLAIN, std::uint8_t mono = PLAIN_MONO) {
     writeText(p, static_cast<AttrText>(s), &TIMER_WINDOW, static_cast<std::uint8_t>(row),
@@ -180,22 +176,17 @@ void runHighPrecisionTimer(Program& p) {
         flushKeyboard(p);
         showMouse(p);
 
-        BarTracker tracker;
         for (;;) {
-            const InputEvent e = waitEvent(p);
-            const std::uint16_t key = afterRunKey(p, tracker, e, TIMER_WINDOW, AFTER_RUN_BARS, AFTER_RUN_KEYS, 3);
-            const auto scan = static_cast<std::uint8_t>(key >> 8);
-            if (scan == SCAN_ESC) {
+            const AfterRun choice = waitAfterRun(p, TIMER_WINDOW, AFTER_RUN_BARS);
+            if (choice == AfterRun::Escape) {
                 resetEscapeBarPosition(p);
                 return;
             }
-            if (scan == 0x20) break;  // D: Do Again, with a new event name
-            if (scan == 0x17) {       // I: Info
-                blankRows(p, 17, 18);
-                enterHighEventName(p);
-                blankRows(p, 17, 18);
-                drawAfterRunBars(p);
-            }
+            if (choice == AfterRun::DoAgain) break;  // with a new event name
+            blankRows(p, 17, 18);
+            enterHighEventName(p);
+            blankRows(p, 17, 18);
+            drawAfterRunBars(p);
         }
     }
 }

@@ -19,27 +19,22 @@ namespace tpx {
 
 namespace {
 
-constexpr std::uint8_t HIGHLIGHT = 0x1E, HIGHLIGHT_MONO = 0x0F;
-constexpr std::uint8_t PLAIN = 0xFF, PLAIN_MONO = 0x07;
-constexpr std::uint8_t FIELD_FOREGROUND = 0x0E, FIELD_BACKGROUND = 0x01;
+constexpr std::uint8_t HIGHLIGHT = RUN_VALUE_ATTR, HIGHLIGHT_MONO = RUN_VALUE_MONO;
+constexpr std::uint8_t PLAIN = RUN_LABEL_ATTR, PLAIN_MONO = RUN_LABEL_MONO;
 constexpr std::uint8_t FIRST_FINISH_ROW = 9;
 
 constexpr auto START = "   S`71tart  "_cp;
 constexpr auto TIME = "   T`71ime   "_cp;
 constexpr auto STOP = "   S`71top   "_cp;
-constexpr auto INFO = "   I`71nfo   "_cp;
-constexpr auto DO_AGAIN = " D`71o Again "_cp;
-constexpr auto ESCAPE = "  Esc`71ape  "_cp;
 
 const CommandBar START_BAR{START, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 const CommandBar TIME_BAR{TIME, 1, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 const CommandBar STOP_BAR{STOP, 1, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar INFO_BAR{INFO, 3, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar DO_AGAIN_BAR{DO_AGAIN, 3, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar ESCAPE_BAR{ESCAPE, 3, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar INFO_BAR{INFO_LABEL, 3, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar DO_AGAIN_BAR{DO_AGAIN_LABEL, 3, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar ESCAPE_BAR{ESCAPE_LABEL, 3, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 
 const CommandBar AFTER_RACE_BARS[3] = {INFO_BAR, DO_AGAIN_BAR, ESCAPE_BAR};
-constexpr std::uint16_t AFTER_RACE_KEYS[3] = {0x1769, 0x2064, KEY_ESC};  // i, d, Esc
 
 void text(Program& p, AttrText s, int row, int col, std::uint8_t attr = PLAIN, std::uint8_t mono = PLAIN_MONO) {
     writeText(p, s, &WORK_AREA, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col), attr, mono);
@@ -76,10 +71,10 @@ void drawRaceScreen(Program& p) {
 // The event name, until Enter or Escape.
 void enterRaceEventName(Program& p) {
     resetEscapeBarPosition(p);
-    drawEscapeBar(p, FIELD_BACKGROUND, Look::Normal);
+    drawEscapeBar(p, NAME_BACKGROUND, Look::Normal);
     for (;;) {
         const EditResult r =
-            editField(p, FIELD_FOREGROUND, FIELD_BACKGROUND, WORK_AREA, 14, 3, 0, p.timers.highEventName);
+            editField(p, NAME_FOREGROUND, NAME_BACKGROUND, WORK_AREA, 14, 3, 0, p.timers.highEventName);
         if (r.escaped || (r.key >> 8) == SCAN_ENTER) return;
     }
 }
@@ -205,7 +200,7 @@ void enterFinisherNames(Program& p) {
     enterRaceEventName(p);
     int name = 0;
     for (;;) {
-        const EditResult r = editField(p, FIELD_FOREGROUND, FIELD_BACKGROUND, WORK_AREA, 30,
+        const EditResult r = editField(p, NAME_FOREGROUND, NAME_BACKGROUND, WORK_AREA, 30,
                                        static_cast<std::uint8_t>(FIRST_FINISH_ROW + name), 0, p.timers.finisherNames[name]);
         if (r.escaped) break;
         const bool up = (r.key >> 8) == SCAN_UP && (r.key & 0xFF) == 0;
@@ -240,24 +235,17 @@ void runRaceTimer(Program& p) {
         s.helpTopic = savedTopic;
         if (!timeRace(p)) return;
 
-        BarTracker tracker;
-        bool again = false;
-        while (!again) {
-            const InputEvent e = waitEvent(p);
-            const std::uint16_t key = afterRunKey(p, tracker, e, COMMAND_STRIP, AFTER_RACE_BARS, AFTER_RACE_KEYS, 3);
-            const auto scan = static_cast<std::uint8_t>(key >> 8);
-            if (scan == SCAN_ESC) {
+        for (;;) {
+            const AfterRun choice = waitAfterRun(p, COMMAND_STRIP, AFTER_RACE_BARS);
+            if (choice == AfterRun::Escape) {
                 redrawStatusLine(p);
                 return;
             }
-            if (scan == 0x17) {  // I: Info
-                saveCommandStrip(p);
-                clearPad(p);
-                enterFinisherNames(p);
-                restoreCommandStrip(p);
-            } else if (scan == 0x20) {  // D: Do Again
-                again = true;
-            }
+            if (choice == AfterRun::DoAgain) break;
+            saveCommandStrip(p);
+            clearPad(p);
+            enterFinisherNames(p);
+            restoreCommandStrip(p);
         }
     }
 }

@@ -1,6 +1,9 @@
 #include "timers/run_display.h"
 
+#include "base/input_event.h"
+#include "platform/bios/key_codes.h"
 #include "program.h"
+#include "shell/input.h"
 #include "timing/layouts.h"
 #include "ui/panels.h"
 #include "ui/screen.h"
@@ -26,15 +29,24 @@ void drawRunBar(Program& p, const CommandBar& bar, bool active) {
 void saveCommandStrip(Program& p) { saveUnder(p, COMMAND_STRIP, false); }
 void restoreCommandStrip(Program& p) { restoreUnder(p, COMMAND_STRIP, false); }
 
-std::uint16_t afterRunKey(Program& p, BarTracker& tracker, const InputEvent& e, const TextWindow& window,
-                          const CommandBar* bars, const std::uint16_t* keys, int count) {
-    if (!e.isMouse()) return e.key;
-    if (e.released()) {
-        const int hit = trackRelease(p, tracker, window, bars, count, e.col, e.row);
-        return hit < 0 ? 0 : keys[hit];
+AfterRun waitAfterRun(Program& p, const TextWindow& window, const CommandBar (&bars)[3]) {
+    BarTracker tracker;
+    for (;;) {
+        const InputEvent e = waitEvent(p);
+        std::uint8_t scan = e.scan();
+        if (e.isMouse()) {
+            scan = 0;
+            if (e.released()) {
+                const int hit = trackRelease(p, tracker, window, bars, 3, e.col, e.row);
+                if (hit >= 0) return static_cast<AfterRun>(hit);
+            } else {
+                trackPress(p, tracker, window, bars, 3, e.col, e.row);
+            }
+        }
+        if (scan == SCAN_I) return AfterRun::Info;
+        if (scan == SCAN_D) return AfterRun::DoAgain;
+        if (scan == SCAN_ESC) return AfterRun::Escape;
     }
-    trackPress(p, tracker, window, bars, count, e.col, e.row);
-    return 0;
 }
 
 void writeElapsedLine(Program& p, std::uint8_t row, ChronoCount count) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "text/cp437.h"
 #include "timing/wide_arithmetic.h"
 #include "ui/screen.h"
 
@@ -24,14 +25,22 @@ void drawRunBar(Program& p, const CommandBar& bar, bool active);
 void saveCommandStrip(Program& p);
 void restoreCommandStrip(Program& p);
 
-// One event of a wait after a run: a key is returned as it is; a mouse
-// release on one of `bars` (of `window`) gives that bar's key, with the pressed look while
-// the button is held over it; other mouse events give 0.
-std::uint16_t afterRunKey(Program& p, BarTracker& tracker, const InputEvent& e, const TextWindow& window,
-                          const CommandBar* bars, const std::uint16_t* keys, int count);
+// The after-run bars; waitAfterRun takes them in this order.
+inline constexpr auto INFO_LABEL = "   I`71nfo   "_cp;
+inline constexpr auto DO_AGAIN_LABEL = " D`71o Again "_cp;
+inline constexpr auto ESCAPE_LABEL = "  Esc`71ape  "_cp;
+enum class AfterRun { Info, DoAgain, Escape };
 
-// Values of a run on the blue work area.
+// The wait after a run: I, D or Escape, or a mouse release on one of the
+// bars (of `window`), which show the pressed look while the button holds them.
+AfterRun waitAfterRun(Program& p, const TextWindow& window, const CommandBar (&bars)[3]);
+
+// Values of a run on the blue work area, and its titles.
 inline constexpr std::uint8_t RUN_VALUE_ATTR = 0x1E, RUN_VALUE_MONO = 0x0F;
+// Labels in the work area's own attribute.
+inline constexpr std::uint8_t RUN_LABEL_ATTR = 0xFF, RUN_LABEL_MONO = 0x07;
+// Name fields: yellow on blue.
+inline constexpr std::uint8_t NAME_FOREGROUND = 0x0E, NAME_BACKGROUND = 0x01;
 
 // An elapsed time on `row` of the work area: hours right-aligned in columns
 // 30 to 36 (a lone 0 at 36), minutes at 42, seconds at 49 with two decimals

@@ -24,32 +24,26 @@ namespace tpx {
 
 namespace {
 
-constexpr std::uint8_t HIGHLIGHT = 0x1E, HIGHLIGHT_MONO = 0x0F;
-constexpr std::uint8_t PLAIN = 0xFF, PLAIN_MONO = 0x07;  // the work area's text attribute
-constexpr std::uint8_t FIELD_FOREGROUND = 0x0E, FIELD_BACKGROUND = 0x01;
+constexpr std::uint8_t HIGHLIGHT = RUN_VALUE_ATTR, HIGHLIGHT_MONO = RUN_VALUE_MONO;
+constexpr std::uint8_t PLAIN = RUN_LABEL_ATTR, PLAIN_MONO = RUN_LABEL_MONO;
 constexpr std::uint16_t NEVER_STARTED = 15, SHOWN_STARTED = 0, SHOWN_STOPPED = 0xFFFF;
 
 constexpr auto START_1 = "  1`71 Start "_cp;
 constexpr auto START_2 = "  2`71 Start "_cp;
 constexpr auto BOTH = "   B`71oth   "_cp;
-constexpr auto ESCAPE = "  Esc`71ape  "_cp;
 constexpr auto STOP_1 = "  1`71 Stop  "_cp;
 constexpr auto STOP_2 = "  2`71 Stop  "_cp;
-constexpr auto INFO = "   I`71nfo   "_cp;
-constexpr auto DO_AGAIN = " D`71o Again "_cp;
 
 const CommandBar START_1_BAR{START_1, 1, 3, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 const CommandBar START_2_BAR{START_2, 1, 17, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 const CommandBar BOTH_BAR{BOTH, 1, 31, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar ESCAPE_BAR{ESCAPE, 1, 45, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar ESCAPE_BAR{ESCAPE_LABEL, 1, 45, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 const CommandBar STOP_1_BAR{STOP_1, 3, 3, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 const CommandBar STOP_2_BAR{STOP_2, 3, 17, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar INFO_BAR{INFO, 3, 31, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar DO_AGAIN_BAR{DO_AGAIN, 3, 45, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar INFO_BAR{INFO_LABEL, 3, 31, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar DO_AGAIN_BAR{DO_AGAIN_LABEL, 3, 45, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 
-// The bars that answer the mouse after a run, and their keys.
-const CommandBar AFTER_RUN_BARS[3] = {ESCAPE_BAR, INFO_BAR, DO_AGAIN_BAR};
-constexpr std::uint16_t AFTER_RUN_KEYS[3] = {KEY_ESC, 0x1769, 0x2064};  // Esc, i, d
+const CommandBar AFTER_RUN_BARS[3] = {INFO_BAR, DO_AGAIN_BAR, ESCAPE_BAR};
 
 void text(Program& p, AttrText s, int row, int col, std::uint8_t attr = PLAIN, std::uint8_t mono = PLAIN_MONO) {
     writeText(p, s, &WORK_AREA, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col), attr, mono);
@@ -263,12 +257,12 @@ void enterEventNames(Program& p, bool firstOnly) {
     const std::uint16_t savedTopic = s.helpTopic;
     s.helpTopic = HELP_FIELD_EDITOR;
     resetEscapeBarPosition(p);
-    drawEscapeBar(p, FIELD_BACKGROUND, Look::Normal);
+    drawEscapeBar(p, NAME_BACKGROUND, Look::Normal);
     int field = 1;
     for (;;) {
         if (field == 1) {
             const EditResult r =
-                editField(p, FIELD_FOREGROUND, FIELD_BACKGROUND, WORK_AREA, 16, 2, 0, tm.eventName1);
+                editField(p, NAME_FOREGROUND, NAME_BACKGROUND, WORK_AREA, 16, 2, 0, tm.eventName1);
             if (r.escaped) break;
             if ((r.key >> 8) != SCAN_UP || (r.key & 0xFF) != 0) {
                 if (firstOnly) break;
@@ -276,7 +270,7 @@ void enterEventNames(Program& p, bool firstOnly) {
             }
         } else {
             const EditResult r =
-                editField(p, FIELD_FOREGROUND, FIELD_BACKGROUND, WORK_AREA, 16, 11, 0, tm.eventName2);
+                editField(p, NAME_FOREGROUND, NAME_BACKGROUND, WORK_AREA, 16, 11, 0, tm.eventName2);
             if (r.escaped || (r.key >> 8) == SCAN_ENTER) break;
             if ((r.key >> 8) == SCAN_UP) field = 1;
         }
@@ -314,24 +308,17 @@ void runEventTimers(Program& p, PrecisionLevel level) {
         enterEventNames(p);
         if (!timeEvents(p)) return;
 
-        BarTracker tracker;
-        bool again = false;
-        while (!again) {
-            const InputEvent e = waitEvent(p);
-            const std::uint16_t key = afterRunKey(p, tracker, e, COMMAND_STRIP, AFTER_RUN_BARS, AFTER_RUN_KEYS, 3);
-            const auto scan = static_cast<std::uint8_t>(key >> 8);
-            if (scan == SCAN_ESC) {
+        for (;;) {
+            const AfterRun choice = waitAfterRun(p, COMMAND_STRIP, AFTER_RUN_BARS);
+            if (choice == AfterRun::Escape) {
                 redrawStatusLine(p);
                 return;
             }
-            if (scan == 0x17) {  // I: Info
-                saveCommandStrip(p);
-                clearPad(p);
-                enterEventNames(p);
-                restoreCommandStrip(p);
-            } else if (scan == 0x20) {  // D: Do Again
-                again = true;
-            }
+            if (choice == AfterRun::DoAgain) break;
+            saveCommandStrip(p);
+            clearPad(p);
+            enterEventNames(p);
+            restoreCommandStrip(p);
         }
     }
 }

@@ -31,7 +31,7 @@
 #include "platform/host/host_main.h"
 #include "platform/machine.h"
 #include "program.h"
-#include "shell/edition.h"
+#include "text/edition.h"
 #include "shell/startup.h"
 
 using namespace tpx;

@@ -52,7 +52,6 @@ const CommandBar START_BARS[2] = {START1_BAR, START2_BAR};
 
 // What the mouse reaches after a run, and the keys it stands for.
 const CommandBar AFTER_RUN_BARS[3] = {INFO_BAR, AGAIN_BAR, ESCAPE_BAR};
-constexpr std::uint16_t AFTER_RUN_KEYS[3] = {typedKey('i'), typedKey('d'), KEY_ESC};
 
 // Letters count with a character code above 40h (not Alt combinations or
 // extended keys on the same scan code).
@@ -479,20 +478,17 @@ bool afterRun(Program& p) {
     drawRunBar(p, INFO_BAR, true);
     drawRunBar(p, AGAIN_BAR, true);
     showMouse(p);
-    BarTracker tracker;
     for (;;) {
-        const std::uint16_t key = afterRunKey(p, tracker, waitEvent(p), COMMAND_STRIP, AFTER_RUN_BARS, AFTER_RUN_KEYS, 3);
-        if ((key >> 8) == SCAN_ESC) {
+        const AfterRun choice = waitAfterRun(p, COMMAND_STRIP, AFTER_RUN_BARS);
+        if (choice == AfterRun::Escape) {
             eraseSeparator(p);
             return false;
         }
-        if (isLetterKey(key, SCAN_D)) return true;
-        if (isLetterKey(key, SCAN_I)) {
-            saveCommandStrip(p);
-            clearPad(p);
-            enterEventNames(p, p.timers.gameMode);
-            restoreCommandStrip(p);
-        }
+        if (choice == AfterRun::DoAgain) return true;
+        saveCommandStrip(p);
+        clearPad(p);
+        enterEventNames(p, p.timers.gameMode);
+        restoreCommandStrip(p);
     }
 }
 

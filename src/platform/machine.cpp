@@ -273,15 +273,13 @@ void Machine::idle(Nanos maxWait) {
 }
 
 void Machine::idleUntilChanged(std::initializer_list<const std::atomic<std::uint16_t>*> words, Nanos maxWait) {
+    // Read before the dispatch below, so that what it changes ends the wait.
+    idleUntilChanged(WatchedWords::of(words), maxWait);
+}
+
+void Machine::idleUntilChanged(const WatchedWords& w, Nanos maxWait) {
     {
         Access a(*this);
-    }
-    WatchedWords w;
-    for (const std::atomic<std::uint16_t>* word : words) {
-        if (w.count == WatchedWords::MAX) break;
-        w.word[w.count] = word;
-        w.seen[w.count] = word->load(std::memory_order_relaxed);
-        ++w.count;
     }
     const Nanos deadline = maxWait == NEVER ? NEVER : backend.now() + maxWait;
     while (!w.changed() && backend.now() < deadline) {

@@ -50,6 +50,17 @@ struct WatchedWords {
     const std::atomic<std::uint16_t>* word[MAX]{};
     std::uint16_t seen[MAX]{};
     int count = 0;
+    // The words with their values now.
+    static WatchedWords of(std::initializer_list<const std::atomic<std::uint16_t>*> words) {
+        WatchedWords w;
+        for (const std::atomic<std::uint16_t>* word : words) {
+            if (w.count == MAX) break;
+            w.word[w.count] = word;
+            w.seen[w.count] = word->load(std::memory_order_relaxed);
+            ++w.count;
+        }
+        return w;
+    }
     bool changed() const {
         for (int i = 0; i < count; ++i)
             if (word[i]->load(std::memory_order_relaxed) != seen[i]) return true;
@@ -131,6 +142,10 @@ public:
     // of them changes (or maxWait passes), however many interrupts run in
     // between. On the host the foreground then sleeps through the ticks.
     void idleUntilChanged(std::initializer_list<const std::atomic<std::uint16_t>*> words, Nanos maxWait = NEVER);
+    // The same with the values the caller read before it last checked the
+    // words (WatchedWords::of), so that a change made after that check, by an
+    // interrupt dispatched on the way into the wait, still ends it at once.
+    void idleUntilChanged(const WatchedWords& words, Nanos maxWait = NEVER);
     // A loop that polls the real-time clock for a new second: halt until the
     // second after the last reading of the clock (INT 1Ah 02h) begins.
     void idleUntilNextSecond();

@@ -221,6 +221,29 @@ TEST(Dispatch, TheWaitForANewSecondEndsAtTheSecondAfterTheLastReading) {
     }
 }
 
+TEST(Dispatch, AWatchedWordChangedOnTheWayIntoTheWaitEndsIt) {
+    // The flag reads 0; a key that sets it is owed and dispatched by the
+    // wait's own first access: the wait must not sleep on to its deadline.
+    static std::atomic<std::uint16_t> flag{0};
+    for (bool callerRead : {false, true}) {
+        Simulation sim;
+        Machine& m = *sim.machine;
+        flag.store(0);
+        m.setVector(0x09, Handler::to<[](Machine& m, Regs&) {
+                        if (!(m.in(0x60) & 0x80)) flag.store(0xFFFF);
+                        m.out(0x20, 0x20);
+                    }>(&m));
+        const WatchedWords seen = WatchedWords::of({&flag});
+        m.postKey(m.now(), 0x1F, 0x1F73);
+        sim.until(10);
+        const Nanos before = m.now();
+        if (callerRead) m.idleUntilChanged(seen, NANOS_PER_SECOND);
+        else m.idleUntilChanged({&flag}, NANOS_PER_SECOND);
+        EXPECT_EQ(flag.load(), 0xFFFF);
+        EXPECT_LT(m.now() - before, NANOS_PER_SECOND / 100) << callerRead;
+    }
+}
+
 TEST(Dispatch, RtcTicksAlignWithTheClockSecond) {
     Simulation sim;
     sim.setClock(2024, 5, 6, 10, 0, 0, 123'456'789);

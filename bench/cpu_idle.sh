@@ -10,7 +10,8 @@
 #    (context switches of all its threads), bytes written a second to the
 #    terminal;
 #  - the same for the 2 s after S starts the Medium run (the wait for the
-#    clock's next second).
+#    clock's next second), and over SECONDS of a Medium up-timer run with
+#    timer 1 counting on screen.
 # Usage: bench/cpu_idle.sh BUILD_DIR [SECONDS] [RUNS]
 set -euo pipefail
 build=${1:-build}
@@ -22,8 +23,13 @@ clock=$(command -v tty-clock || true)
 sock="tpx-bench-$$"
 dir=$(mktemp -d)
 trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$dir"' EXIT
-# A calibration file that already answers the PS/2 question.
-head -c 64 /dev/zero >"$dir/TPX16.CAL"
+# A calibration file that already answers the PS/2 question, with Medium
+# figures of exactly 4,096 Hz for the up timer (Low and High not calibrated).
+python3 - "$dir/TPX16.CAL" <<'EOF'
+import struct, sys
+e = lambda tps, spt: struct.pack('<QQI', tps, spt, 2461034 if spt else 0)
+open(sys.argv[1], 'wb').write(e(0, 0) + e(40960000, 2441406) + e(0, 0) + bytes(4))
+EOF
 
 tm() { tmux -L "$sock" "$@"; }
 now_ms() { date +%s%3N; }
@@ -110,4 +116,21 @@ tm send-keys -t b s
 wait_for 'Stop Date and Time'
 tm send-keys -t b Escape
 wait_for 'Not Calibrated'
+# A Medium up-timer run: timer 1 counting, its elapsed line redrawn.
+tm send-keys -t b Down
+wait_for 'UP TIMER'
+tm send-keys -t b Right Enter
+wait_for 'Synchronize Real Time Clock'
+tm send-keys -t b s
+wait_for 'Use Race Timer'
+tm send-keys -t b n
+wait_for 'Event Timer 2'
+tm send-keys -t b Enter Enter
+wait_for '1 Start'
+tm send-keys -t b 1
+measure "Medium up timer" "$secs"
+tm send-keys -t b 1
+wait_for 'Stop Time: [0-9]'
+tm send-keys -t b Escape
+wait_for 'UP TIMER'
 tm send-keys -t b Escape

@@ -118,7 +118,11 @@ void countPasses(Program& p) {
     installKeyboardHandler(p, KeyHandler::StartStop);
     installHardwareStop(p);
     t.stopSignal.store(0);
-    while (t.stopSignal.load() != ON) p.m.idle();
+    for (;;) {
+        const WatchedWords start = WatchedWords::of({&t.stopSignal});
+        if (start.seen[0] == ON) break;
+        p.m.idleUntilChanged(start);
+    }
     putChar(p, ' ', TIMER_WINDOW, 16, 9, PLAIN, PLAIN_MONO);
     putChar(p, CHECK_MARK, TIMER_WINDOW, 16, 29, 0x74, 0x0F);
     runCountingLoop(p, HIGH_START_VALUE);

@@ -105,6 +105,7 @@ bool timeRace(Program& p) {
 
     // Armed: T does nothing before the start.
     for (;;) {
+        const WatchedWords events = runEvents(t);
         const RunCommand c = takeRunCommand(p);
         if (c.command == 1) {
             abandonRace(p);
@@ -119,12 +120,13 @@ bool timeRace(Program& p) {
             drawRunBar(p, STOP_BAR, true);
             break;
         }
-        if (c.command == 0) p.m.idle();
+        if (c.command == 0) p.m.idleUntilChanged(events);
     }
 
     bool finished = false;
     ChronoCount lastFinish = 0;
     while (!finished) {
+        const WatchedWords events = runEvents(t);
         const RunCommand c = takeRunCommand(p);
         if (c.command == 1) {
             abandonRace(p);
@@ -153,7 +155,7 @@ bool timeRace(Program& p) {
                 p.m.enableInterrupts();
                 showElapsed(p, 1, running);
             } else {
-                p.m.idle();
+                p.m.idleUntilChanged(events);
             }
         }
     }

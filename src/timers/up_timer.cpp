@@ -171,6 +171,7 @@ bool timeEvents(Program& p) {
 
     // Armed: the first start key (or Escape).
     for (;;) {
+        const WatchedWords events = runEvents(t);
         const RunCommand c = takeRunCommand(p);
         if (c.command == 1) {
             abandonRun(p);
@@ -193,11 +194,12 @@ bool timeEvents(Program& p) {
             }
             break;
         }
-        if (c.command == 0) p.m.idle();
+        if (c.command == 0) p.m.idleUntilChanged(events);
     }
 
     // Running, until neither timer runs.
     for (;;) {
+        const WatchedWords events = runEvents(t);
         const RunCommand c = takeRunCommand(p);
         if (c.command == 1) {
             abandonRun(p);
@@ -211,7 +213,7 @@ bool timeEvents(Program& p) {
         }
         if (c.command != 0) continue;
         if (t.redrawPending.load() == ON) redrawRunning(p);
-        else p.m.idle();
+        else p.m.idleUntilChanged(events);
     }
 
     restoreKeyboard(p);

@@ -113,6 +113,8 @@ void deliver(TimingState& t, std::uint8_t command) {
     c.timer1AtKey = t.timer1AtKey;
     c.timer2AtKey = t.timer2AtKey;
     ++t.commandCount;
+    t.commandsDelivered.store(static_cast<std::uint16_t>(t.commandsDelivered.load(std::memory_order_relaxed) + 1),
+                              std::memory_order_relaxed);
 }
 
 void toggle(std::atomic<std::uint16_t>& f) { f.store(toggled(f), std::memory_order_relaxed); }
@@ -367,6 +369,8 @@ RunCommand takeRunCommand(Program& p) {
     p.m.enableInterrupts();
     return c;
 }
+
+WatchedWords runEvents(const TimingState& t) { return WatchedWords::of({&t.commandsDelivered, &t.redrawPending}); }
 
 void installIntercept(Program& p) {
     if (!ps2Path(p)) return;

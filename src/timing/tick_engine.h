@@ -8,6 +8,7 @@
 
 #include "calibration/calibration_table.h"
 #include "platform/handler.h"
+#include "platform/machine.h"
 #include "timing/wide_arithmetic.h"
 
 namespace tpx {
@@ -55,6 +56,9 @@ struct TimingState {
     // interrupt lock. A release or a key that is no command adds nothing.
     RunCommand commandQueue[RUN_COMMAND_QUEUE_LENGTH]{};
     std::uint8_t commandFirst = 0, commandCount = 0;
+    // One more at every command queued (it wraps): the word a waiting screen
+    // watches.
+    std::atomic<std::uint16_t> commandsDelivered{0};
     std::uint8_t interceptScanCode = 0;
     ChronoCount totalAtKey1 = 0, totalAtKey2 = 0, timer1AtKey = 0, timer2AtKey = 0;
     std::uint64_t lowCalibrationTicks = 0, mediumCalibrationTicks = 0, loopCount = 0;
@@ -94,6 +98,10 @@ void resetTimers(Program& p);
 // The oldest pending command of the run, removed from the queue; command 0
 // when there is none.
 RunCommand takeRunCommand(Program& p);
+// What a run's screen waits for: a command, or a tick that advanced a running
+// timer. Read it before looking at the queue and redrawPending, and hand it
+// to Machine::idleUntilChanged when there was nothing to do.
+WatchedWords runEvents(const TimingState& t);
 void installKeyboardHandler(Program& p, KeyHandler handler);
 // After the first start a screen changes the installed handler's actions.
 // (The up and race before-start handlers already hand over to their running

@@ -234,7 +234,7 @@ TEST(Dispatch, AWatchedWordChangedOnTheWayIntoTheWaitEndsIt) {
                         m.out(0x20, 0x20);
                     }>(&m));
         const WatchedWords seen = WatchedWords::of({&flag});
-        m.postKey(m.now(), 0x1F, 0x1F73);
+        m.postKey(m.now(), ScanCode{0x1F}, 0x1F73);
         sim.until(10);
         const Nanos before = m.now();
         if (callerRead) m.idleUntilChanged(seen, NANOS_PER_SECOND);

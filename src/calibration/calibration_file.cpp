@@ -179,28 +179,28 @@ void drawCalibrationSummary(Program& p) {
     LayoutState& l = p.layouts;
     for (int level = 0; level < 3; ++level) {
         const std::uint8_t row = static_cast<std::uint8_t>(7 + level);
-        writeText(p, ascii(LEVELS[level]), &WORK_AREA, row, 2, 0x1E, 0x07);
+        writeText(p, ascii(LEVELS[level]), &WORK_AREA, row, 2, YELLOW_ON_BLUE);
         const std::uint64_t tps = p.calibration.ticksPerSecond(level);
         if (tps == 0) {
-            writeText(p, ascii("Not Calibrated"), &WORK_AREA, row, 15, 0x1E, 0x07);
+            writeText(p, ascii("Not Calibrated"), &WORK_AREA, row, 15, YELLOW_ON_BLUE);
             continue;
         }
         countToDigits(l.scratch, tps, 20);
-        writeText(p, ascii(formatTicksPerSecond(l) + T4_SHOWN_FROM), &WORK_AREA, row, 10, 0x1E, 0x07);
+        writeText(p, ascii(formatTicksPerSecond(l) + T4_SHOWN_FROM), &WORK_AREA, row, 10, YELLOW_ON_BLUE);
         std::uint64_t spt = p.calibration.secondsPerTick(level);
         if (level == HIGH) spt /= 10000;
         countToDigits(l.scratch, spt, 12);
-        writeText(p, ascii(formatSeconds(l) + S10_DECIMAL_AT), &WORK_AREA, row, 32, 0x1E, 0x07);
+        writeText(p, ascii(formatSeconds(l) + S10_DECIMAL_AT), &WORK_AREA, row, 32, YELLOW_ON_BLUE);
         DateRecord d{};
         d.dayNumber = p.calibration.calibrationDate(level);
         dayNumberToDate(d);
         char two[3] = {0, 0, 0};
         formatTwoDigits(d.day, two);
-        writeText(p, ascii(two), &WORK_AREA, row, 45, 0x1E, 0x07);
-        if (d.month >= 1 && d.month <= 12) writeText(p, MONTH_ABBREVIATIONS[d.month - 1], &WORK_AREA, row, 48, 0x1E, 0x07);
+        writeText(p, ascii(two), &WORK_AREA, row, 45, YELLOW_ON_BLUE);
+        if (d.month >= 1 && d.month <= 12) writeText(p, MONTH_ABBREVIATIONS[d.month - 1], &WORK_AREA, row, 48, YELLOW_ON_BLUE);
         char year[8];
         std::snprintf(year, sizeof year, "%04u", static_cast<unsigned>(d.year % 10000));
-        writeText(p, ascii(year), &WORK_AREA, row, 52, 0x1E, 0x07);
+        writeText(p, ascii(year), &WORK_AREA, row, 52, YELLOW_ON_BLUE);
     }
 }
 

@@ -247,7 +247,7 @@ void showCalendar(Program& p, const DateRecord& date) {
     scrollInterior(p, COMMAND_AREA, 0x0600);
     openWindow(p, CALENDAR_WINDOW, true, SHADOW_NORMAL);
     writeTextLines(p, CALENDAR_FACE, CALENDAR_WINDOW, FACE_LINES, 0, 0, CALENDAR_WINDOW.textAttr, 0x07);
-    writeText(p, p.edition.productName, &CALENDAR_WINDOW, 1, 2, 0x74, 0x0F);
+    writeText(p, p.edition.productName, &CALENDAR_WINDOW, 1, 2, RED_ON_GREY);
     for (const CommandBar& bar : BARS) drawBar(p, CALENDAR_WINDOW, bar, Look::Normal);
 
     drawMonth(p);

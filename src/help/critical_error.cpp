@@ -38,21 +38,21 @@ void criticalErrorHandler(Program& p, Regs& r) {
 
     openWindow(p, REPORT_BOX, true, 0);
     static constexpr auto TITLE = "Critical Error Reporting System"_cp;
-    writeText(p, TITLE, &REPORT_BOX, 1, 14, 0xE4, 0x0F);
+    writeText(p, TITLE, &REPORT_BOX, 1, 14, RED_ON_YELLOW);
     static const char* const LABELS[5] = {"Disk Error:", "Disk Operation:", "Disk Area Affected:", "Error Code:",
                                           "Error Message:"};
-    for (int i = 0; i < 5; ++i) writeText(p, ascii(LABELS[i]), &REPORT_BOX, static_cast<std::uint8_t>(3 + i), 3, 0xE1, 0x07);
+    for (int i = 0; i < 5; ++i) writeText(p, ascii(LABELS[i]), &REPORT_BOX, static_cast<std::uint8_t>(3 + i), 3, BLUE_ON_YELLOW);
     const std::uint8_t flags = entry.ah();
     const bool disk = !(flags & 0x80);
     static const char* const AREAS[4] = {"DOS", "FAT", "Directory", "Data"};
-    writeText(p, ascii(disk ? "Yes" : "No"), &REPORT_BOX, 3, 23, 0xE1, 0x07);
-    writeText(p, ascii(disk ? ((flags & 1) ? "Write" : "Read") : "N/A"), &REPORT_BOX, 4, 23, 0xE1, 0x07);
-    writeText(p, ascii(disk ? AREAS[(flags >> 1) & 3] : "N/A"), &REPORT_BOX, 5, 23, 0xE1, 0x07);
+    writeText(p, ascii(disk ? "Yes" : "No"), &REPORT_BOX, 3, 23, BLUE_ON_YELLOW);
+    writeText(p, ascii(disk ? ((flags & 1) ? "Write" : "Read") : "N/A"), &REPORT_BOX, 4, 23, BLUE_ON_YELLOW);
+    writeText(p, ascii(disk ? AREAS[(flags >> 1) & 3] : "N/A"), &REPORT_BOX, 5, 23, BLUE_ON_YELLOW);
     const unsigned code = entry.di & 0xFF;
     char hex[8];
     std::snprintf(hex, sizeof hex, "0%XH", code & 0x0F);
-    writeText(p, ascii(hex), &REPORT_BOX, 6, 23, 0xE1, 0x07);
-    writeText(p, ascii(errorMessage(p.edition, 19 + code)), &REPORT_BOX, 7, 23, 0xE1, 0x07);
+    writeText(p, ascii(hex), &REPORT_BOX, 6, 23, BLUE_ON_YELLOW);
+    writeText(p, ascii(errorMessage(p.edition, 19 + code)), &REPORT_BOX, 7, 23, BLUE_ON_YELLOW);
 
     static constexpr auto RETRY = "  R`1Fetry   "_cp;
     static constexpr auto CANCEL = "  C`1Fancel  "_cp;

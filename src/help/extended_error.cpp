@@ -34,30 +34,30 @@ void showReport(Program& p, std::uint16_t code, std::uint8_t errorClass, std::ui
 
     openWindow(p, REPORT_BOX, true, 0);
     static constexpr auto TITLE = "Extended Error Reporting System"_cp;
-    writeText(p, TITLE, &REPORT_BOX, 1, 22, 0xE4, 0x0F);
+    writeText(p, TITLE, &REPORT_BOX, 1, 22, RED_ON_YELLOW);
     static const char* const LABELS[6] = {"DOS/BIOS Function:", "File Name:", "Error Locus:",
                                           "Error Class:", "Error Message:", "Recommended Action:"};
-    for (int i = 0; i < 6; ++i) writeText(p, ascii(LABELS[i]), &REPORT_BOX, static_cast<std::uint8_t>(3 + i), 3, 0xE1, 0x07);
+    for (int i = 0; i < 6; ++i) writeText(p, ascii(LABELS[i]), &REPORT_BOX, static_cast<std::uint8_t>(3 + i), 3, BLUE_ON_YELLOW);
 
     const std::uint8_t function = static_cast<std::uint8_t>(p.errors.lastDosFunction >> 8);
     const std::uint8_t sub = static_cast<std::uint8_t>(p.errors.lastDosFunction);
     char hex[8];
     std::snprintf(hex, sizeof hex, "%02XH", function);
-    writeText(p, ascii(hex), &REPORT_BOX, 3, 23, 0xE1, 0x07);
+    writeText(p, ascii(hex), &REPORT_BOX, 3, 23, BLUE_ON_YELLOW);
     if (function == 0x57) {
         std::snprintf(hex, sizeof hex, "%02XH", sub);
-        writeText(p, ascii(hex), &REPORT_BOX, 3, 28, 0xE1, 0x07);
-        writeText(p, ascii("-"), &REPORT_BOX, 3, 32, 0xE1, 0x07);
-        writeText(p, ascii(functionName(function, sub)), &REPORT_BOX, 3, 34, 0xE1, 0x07);
+        writeText(p, ascii(hex), &REPORT_BOX, 3, 28, BLUE_ON_YELLOW);
+        writeText(p, ascii("-"), &REPORT_BOX, 3, 32, BLUE_ON_YELLOW);
+        writeText(p, ascii(functionName(function, sub)), &REPORT_BOX, 3, 34, BLUE_ON_YELLOW);
     } else {
-        writeText(p, ascii("-"), &REPORT_BOX, 3, 27, 0xE1, 0x07);
-        writeText(p, ascii(functionName(function, sub)), &REPORT_BOX, 3, 29, 0xE1, 0x07);
+        writeText(p, ascii("-"), &REPORT_BOX, 3, 27, BLUE_ON_YELLOW);
+        writeText(p, ascii(functionName(function, sub)), &REPORT_BOX, 3, 29, BLUE_ON_YELLOW);
     }
-    writeText(p, ascii(s.reportFileName[0] ? s.reportFileName : "N/A"), &REPORT_BOX, 4, 23, 0xE1, 0x07);
-    writeText(p, ascii(locusName(locus)), &REPORT_BOX, 5, 23, 0xE1, 0x07);
-    writeText(p, ascii(className(errorClass)), &REPORT_BOX, 6, 23, 0xE1, 0x07);
-    writeText(p, ascii(errorMessage(p.edition, code)), &REPORT_BOX, 7, 23, 0xE1, 0x07);
-    writeText(p, ascii(actionName(action & 0x0F)), &REPORT_BOX, 8, 23, 0xE1, 0x07);
+    writeText(p, ascii(s.reportFileName[0] ? s.reportFileName : "N/A"), &REPORT_BOX, 4, 23, BLUE_ON_YELLOW);
+    writeText(p, ascii(locusName(locus)), &REPORT_BOX, 5, 23, BLUE_ON_YELLOW);
+    writeText(p, ascii(className(errorClass)), &REPORT_BOX, 6, 23, BLUE_ON_YELLOW);
+    writeText(p, ascii(errorMessage(p.edition, code)), &REPORT_BOX, 7, 23, BLUE_ON_YELLOW);
+    writeText(p, ascii(actionName(action & 0x0F)), &REPORT_BOX, 8, 23, BLUE_ON_YELLOW);
 
     static constexpr auto OK = "    O`1Fk    "_cp;
     static constexpr auto HELP = "   H`1Felp   "_cp;

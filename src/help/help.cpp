@@ -120,7 +120,7 @@ void openHelp(Program& p, std::uint16_t topic) {
     const std::uint8_t cursorRow = p.ui.cursorRow, cursorCol = p.ui.cursorCol;
     setCursor(p, 0, HIDDEN_ROW, 0);
     openWindow(p, HELP_WINDOW, true, SHADOW_NORMAL);
-    writeText(p, TITLE, &HELP_WINDOW, 1, 12, 0x74, 0x0F);
+    writeText(p, TITLE, &HELP_WINDOW, 1, 12, RED_ON_GREY);
     for (const CommandBar& bar : BARS) drawBar(p, HELP_WINDOW, bar, Look::Normal);
     v.show();
 

@@ -298,8 +298,8 @@ void askPs2Question(Program& p, bool atStartUp) {
     static constexpr auto LINE1 = "Is this an IBM PS/2"_cp;
     static constexpr auto LINE2 = "Computer?"_cp;
     openQuestionBox(p);
-    writeText(p, LINE1, &QUESTION_BOX, 2, 8, 0x74, 0x0F);
-    writeText(p, LINE2, &QUESTION_BOX, 3, 13, 0x74, 0x0F);
+    writeText(p, LINE1, &QUESTION_BOX, 2, 8, QUESTION_TEXT);
+    writeText(p, LINE2, &QUESTION_BOX, 3, 13, QUESTION_TEXT);
     const Answer a = askQuestion(p);
     if (a != Answer::Quit) {
         const std::uint32_t yes = p.edition.ps2AnswerBytes == 4 ? 0xFFFFFFFFu : 0xFFFFu;

@@ -51,7 +51,7 @@ const MenuItem MENU[9] = {
 constexpr auto SCALE24 = "░░░░░░░░░░░░░░░░░░░░░░░░"_cp;
 constexpr auto SCALE30 = "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░"_cp;
 
-void drawHourScale(Program& p) { writeText(p, SCALE24, &HOURS_BOX, 2, 5, 0x71, 0x07); }
+void drawHourScale(Program& p) { writeText(p, SCALE24, &HOURS_BOX, 2, 5, BLUE_ON_GREY); }
 void drawSixtyScales(Program& p, const TextWindow& box, std::uint8_t attr) {
     writeText(p, SCALE30, &box, 2, 5, attr, 0x07);
     writeText(p, SCALE30, &box, 3, 5, attr, 0x07);
@@ -84,11 +84,11 @@ void drawTimeBoxes(Program& p) {
     static constexpr auto N10 = "10"_cp, N12 = "12"_cp, N20 = "20"_cp, N23 = "23"_cp, N30 = "30"_cp, N40 = "40"_cp,
                           N50 = "50"_cp;
     openWindow(p, HOURS_BOX, false);
-    writeText(p, HOURS, &HOURS_BOX, 0, 2, 0x71, 0x07);
+    writeText(p, HOURS, &HOURS_BOX, 0, 2, BLUE_ON_GREY);
     drawHourScale(p);
-    writeText(p, N0, &HOURS_BOX, 3, 5, 0x70, 0x07);
-    writeText(p, N12, &HOURS_BOX, 3, 17, 0x70, 0x07);
-    writeText(p, N23, &HOURS_BOX, 3, 28, 0x70, 0x07);
+    writeText(p, N0, &HOURS_BOX, 3, 5, BLACK_ON_GREY);
+    writeText(p, N12, &HOURS_BOX, 3, 17, BLACK_ON_GREY);
+    writeText(p, N23, &HOURS_BOX, 3, 28, BLACK_ON_GREY);
     struct {
         const TextWindow* box;
         AttrText title;
@@ -98,12 +98,12 @@ void drawTimeBoxes(Program& p) {
         openWindow(p, *s.box, false);
         writeText(p, s.title, s.box, 0, 2, s.attr, 0x07);
         drawSixtyScales(p, *s.box, s.attr);
-        writeText(p, N0, s.box, 1, 5, 0x70, 0x07);
-        writeText(p, N10, s.box, 1, 15, 0x70, 0x07);
-        writeText(p, N20, s.box, 1, 25, 0x70, 0x07);
-        writeText(p, N30, s.box, 4, 34, 0x70, 0x07);
-        writeText(p, N40, s.box, 4, 24, 0x70, 0x07);
-        writeText(p, N50, s.box, 4, 14, 0x70, 0x07);
+        writeText(p, N0, s.box, 1, 5, BLACK_ON_GREY);
+        writeText(p, N10, s.box, 1, 15, BLACK_ON_GREY);
+        writeText(p, N20, s.box, 1, 25, BLACK_ON_GREY);
+        writeText(p, N30, s.box, 4, 34, BLACK_ON_GREY);
+        writeText(p, N40, s.box, 4, 24, BLACK_ON_GREY);
+        writeText(p, N50, s.box, 4, 14, BLACK_ON_GREY);
     }
 }
 
@@ -245,16 +245,16 @@ InputEvent aboutScreen(Program& p, int previous) {
     static constexpr auto AUTHOR1 = "Written by the Temporix team"_cp;
     static constexpr auto AUTHOR2 = "for people who time things."_cp;
     static constexpr auto GUILD = "Member, Chronograph Makers' Guild"_cp;
-    writeText(p, BRAND, &ABOUT_BOX, 1, 11, 0xF1, 0x0F);
+    writeText(p, BRAND, &ABOUT_BOX, 1, 11, BLUE_ON_WHITE);
     writeText(p, p.edition.productName, &ABOUT_BOX, 2, 11, 0xF4, 0x0F);
-    writeText(p, KIND, &ABOUT_BOX, 3, 7, 0xF1, 0x0F);
-    writeText(p, VERSION, &ABOUT_BOX, 4, 3, 0xF1, 0x0F);
+    writeText(p, KIND, &ABOUT_BOX, 3, 7, BLUE_ON_WHITE);
+    writeText(p, VERSION, &ABOUT_BOX, 4, 3, BLUE_ON_WHITE);
     writeText(p, DISTRIBUTION, &ABOUT_BOX, 5, 4, 0xF4, 0x0F);
-    writeText(p, RIGHTS1, &ABOUT_BOX, 8, 5, 0xF1, 0x0F);
-    writeText(p, RIGHTS2, &ABOUT_BOX, 9, 5, 0xF1, 0x0F);
-    writeText(p, RIGHTS3, &ABOUT_BOX, 10, 10, 0xF1, 0x0F);
-    writeText(p, AUTHOR1, &ABOUT_BOX, 12, 4, 0xF1, 0x0F);
-    writeText(p, AUTHOR2, &ABOUT_BOX, 13, 4, 0xF1, 0x0F);
+    writeText(p, RIGHTS1, &ABOUT_BOX, 8, 5, BLUE_ON_WHITE);
+    writeText(p, RIGHTS2, &ABOUT_BOX, 9, 5, BLUE_ON_WHITE);
+    writeText(p, RIGHTS3, &ABOUT_BOX, 10, 10, BLUE_ON_WHITE);
+    writeText(p, AUTHOR1, &ABOUT_BOX, 12, 4, BLUE_ON_WHITE);
+    writeText(p, AUTHOR2, &ABOUT_BOX, 13, 4, BLUE_ON_WHITE);
     writeText(p, GUILD, &ABOUT_BOX, 14, 1, 0xF4, 0x0F);
     for (;;) {
         InputEvent e = waitEvent(p);
@@ -265,8 +265,8 @@ InputEvent aboutScreen(Program& p, int previous) {
 InputEvent quitScreen(Program& p, int previous) {
     aboutBackground(p, previous);
     openWindow(p, QUIT_BOX, true, 0);
-    writeText(p, p.edition.productName, &QUIT_BOX, 1, 11, 0xE4, 0x0F);
-    writeText(p, p.edition.productName, &QUIT_BOX, 9, 11, 0xE4, 0x0F);
+    writeText(p, p.edition.productName, &QUIT_BOX, 1, 11, RED_ON_YELLOW);
+    writeText(p, p.edition.productName, &QUIT_BOX, 9, 11, RED_ON_YELLOW);
     static constexpr auto QUIT_BAR = "  ◄──┘ to Quit  "_cp;
     const CommandBar bar{QUIT_BAR, 5, 10, 0x1F, 16};
     drawBar(p, QUIT_BOX, bar, Look::Normal);

@@ -170,14 +170,14 @@ void drawSettingBox(Program& p) {
     clearWorkArea(p);
     drawSeparator(p);
     openQuestionBox(p);
-    writeText(p, TITLE, &QUESTION_BOX, 1, 7, 0x74, 0x0F);
-    writeText(p, TIMER1, &QUESTION_BOX, 3, 12, 0x71, 0x07);
-    writeText(p, TIMER2, &QUESTION_BOX, 7, 12, 0x71, 0x07);
+    writeText(p, TITLE, &QUESTION_BOX, 1, 7, QUESTION_TEXT);
+    writeText(p, TIMER1, &QUESTION_BOX, 3, 12, BLUE_ON_GREY);
+    writeText(p, TIMER2, &QUESTION_BOX, 7, 12, BLUE_ON_GREY);
     char hms[9] = "00:00:00";
     hms[2] = hms[5] = p.config.timeSeparator();
     for (int timer = 0; timer < 2; ++timer) {
         drawCommandBar(p, FIELD_BAR, QUESTION_BOX, FIELD_ROWS[timer], 9, 0x1E, SHADOW_NORMAL, 0x00);
-        writeText(p, ascii(hms), &QUESTION_BOX, FIELD_ROWS[timer], 16, 0x1E, 0x07);
+        writeText(p, ascii(hms), &QUESTION_BOX, FIELD_ROWS[timer], 16, YELLOW_ON_BLUE);
         for (int field = 0; field < 3; ++field) drawSettingField(p, timer, field, timer == 0 && field == 0);
     }
     showPad(p, PAD_ENTRY, PAD_PAGING_MODE);
@@ -521,8 +521,8 @@ void runDownTimer(Program& p, PrecisionLevel level) {
         static constexpr auto LINE1 = "Use Down Timer 1"_cp;
         static constexpr auto LINE2 = "as a Game Timer?"_cp;
         openQuestionBox(p);
-        writeText(p, LINE1, &QUESTION_BOX, 2, 10, QUESTION_TEXT_ATTR, QUESTION_TEXT_MONO);
-        writeText(p, LINE2, &QUESTION_BOX, 3, 10, QUESTION_TEXT_ATTR, QUESTION_TEXT_MONO);
+        writeText(p, LINE1, &QUESTION_BOX, 2, 10, QUESTION_TEXT);
+        writeText(p, LINE2, &QUESTION_BOX, 3, 10, QUESTION_TEXT);
         const Answer a = askQuestion(p);
         if (a == Answer::Quit) return;
         d.gameMode = a == Answer::Yes ? ON : OFF;

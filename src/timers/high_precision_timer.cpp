@@ -124,7 +124,7 @@ void countPasses(Program& p) {
         p.m.idleUntilChanged(start);
     }
     putChar(p, ' ', TIMER_WINDOW, 16, 9, PLAIN, PLAIN_MONO);
-    putChar(p, CHECK_MARK, TIMER_WINDOW, 16, 29, 0x74, 0x0F);
+    putChar(p, CHECK_MARK, TIMER_WINDOW, 16, 29, RED_ON_GREY);
     runCountingLoop(p, HIGH_START_VALUE);
     restoreHardwareStop(p);
     restoreKeyboard(p);
@@ -168,7 +168,7 @@ void runHighPrecisionTimer(Program& p) {
         enterHighEventName(p);
 
         blankRows(p, 16, 18);
-        putChar(p, CHECK_MARK, TIMER_WINDOW, 16, 9, 0x74, 0x0F);
+        putChar(p, CHECK_MARK, TIMER_WINDOW, 16, 9, RED_ON_GREY);
         drawBar(p, TIMER_WINDOW, START_BAR, Look::Normal);
         drawBar(p, TIMER_WINDOW, STOP_BAR, Look::Normal);
         text(p, VALUES_LATER, 18, 6);

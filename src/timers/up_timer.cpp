@@ -289,7 +289,7 @@ void runEventTimers(Program& p, PrecisionLevel level) {
     if (level == MEDIUM) {
         static constexpr auto QUESTION = "Use Race Timer?"_cp;
         openQuestionBox(p);
-        writeText(p, QUESTION, &QUESTION_BOX, 3, 11, QUESTION_TEXT_ATTR, QUESTION_TEXT_MONO);
+        writeText(p, QUESTION, &QUESTION_BOX, 3, 11, QUESTION_TEXT);
         const Answer a = askQuestion(p);
         if (a == Answer::Quit) {
             redrawStatusLine(p);

@@ -79,8 +79,8 @@ Answer askQuestion(Program& p) {
 
 Answer askTwoMinuteWarning(Program& p) {
     openQuestionBox(p);
-    writeText(p, "Use Two Minute Warning"_cp, &QUESTION_BOX, 2, 7, QUESTION_TEXT_ATTR, QUESTION_TEXT_MONO);
-    writeText(p, "in 2nd and 4th Quarters?"_cp, &QUESTION_BOX, 3, 6, QUESTION_TEXT_ATTR, QUESTION_TEXT_MONO);
+    writeText(p, "Use Two Minute Warning"_cp, &QUESTION_BOX, 2, 7, QUESTION_TEXT);
+    writeText(p, "in 2nd and 4th Quarters?"_cp, &QUESTION_BOX, 3, 6, QUESTION_TEXT);
     return askQuestion(p);
 }
 

@@ -12,10 +12,9 @@ struct Program;
 enum class Answer : std::uint8_t { No, Yes, Quit };
 
 // Rows 7-17, columns 33-68; question lines at box rows 2 and 3 in
-// QUESTION_TEXT_ATTR (monochrome QUESTION_TEXT_MONO).
+// QUESTION_TEXT.
 inline constexpr TextWindow QUESTION_BOX{nullptr, 7, 33, 17, 68, 0x71, 0x71, SINGLE_FRAME};
-inline constexpr std::uint8_t QUESTION_TEXT_ATTR = 0x74;
-inline constexpr std::uint8_t QUESTION_TEXT_MONO = 0x0F;
+inline constexpr AttrPair QUESTION_TEXT = RED_ON_GREY;
 
 // Rows 7-19, columns 31-70.
 inline constexpr TextWindow ACKNOWLEDGE_BOX{nullptr, 7, 31, 19, 70, 0xE1, 0xE1, SINGLE_FRAME};

@@ -22,6 +22,20 @@ using AttrText = const std::uint8_t*;
 // so the same bytes are AttrText without an escape.
 inline AttrText ascii(const char* s) { return reinterpret_cast<AttrText>(s); }
 
+// A colour attribute and the monochrome attribute that stands for it.
+struct AttrPair {
+    std::uint8_t colour, mono;
+};
+
+// The pairs several screens use (background, then foreground, in the name).
+inline constexpr AttrPair RED_ON_GREY{0x74, 0x0F};     // titles and marks in the grey boxes
+inline constexpr AttrPair BLACK_ON_GREY{0x70, 0x07};
+inline constexpr AttrPair BLUE_ON_GREY{0x71, 0x07};
+inline constexpr AttrPair BLUE_ON_YELLOW{0xE1, 0x07};  // the text of the error reports
+inline constexpr AttrPair RED_ON_YELLOW{0xE4, 0x0F};
+inline constexpr AttrPair BLUE_ON_WHITE{0xF1, 0x0F};
+inline constexpr AttrPair YELLOW_ON_BLUE{0x1E, 0x07};  // figures in the work area
+
 // Row or column FFh: the current cursor cell. Colour attribute FFh: the
 // window's textAttr.
 inline constexpr std::uint8_t CURRENT = 0xFF;
@@ -74,6 +88,14 @@ void writeTextLines(Program& p, AttrText text, const TextWindow& window, int cou
                     std::uint8_t column, std::uint8_t colourAttr, std::uint8_t monoAttr);
 void putChar(Program& p, std::uint8_t ch, const TextWindow& window, std::uint8_t row, std::uint8_t column,
              std::uint8_t colourAttr, std::uint8_t monoAttr);
+inline void writeText(Program& p, AttrText text, const TextWindow* window, std::uint8_t row, std::uint8_t column,
+                      AttrPair attr) {
+    writeText(p, text, window, row, column, attr.colour, attr.mono);
+}
+inline void putChar(Program& p, std::uint8_t ch, const TextWindow& window, std::uint8_t row, std::uint8_t column,
+                    AttrPair attr) {
+    putChar(p, ch, window, row, column, attr.colour, attr.mono);
+}
 // A command bar: the label, then in colour a half-block shadow one column to
 // the right and half a row below, in shadowColour on the window background.
 void drawCommandBar(Program& p, AttrText label, const TextWindow& window, std::uint8_t row, std::uint8_t column,

@@ -35,7 +35,7 @@ struct Box {
     }
     void showQuestion() {
         openQuestionBox(p);
-        writeText(p, "Use Race Timer?"_cp, &QUESTION_BOX, 3, 11, QUESTION_TEXT_ATTR, QUESTION_TEXT_MONO);
+        writeText(p, "Use Race Timer?"_cp, &QUESTION_BOX, 3, 11, QUESTION_TEXT);
     }
     // The answer, or nothing when the box was still waiting at the end of the script.
     std::optional<Answer> ask() {

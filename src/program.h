@@ -12,8 +12,10 @@
 #include "dates/holidays.h"
 #include "help/error_state.h"
 #include "platform/machine.h"
+#include "print/print_state.h"
 #include "shell/shell_state.h"
 #include "text/edition.h"
+#include "timers/records.h"
 #include "timers/timers_state.h"
 #include "timing/layouts.h"
 #include "timing/rtc_access.h"
@@ -44,6 +46,8 @@ struct Program {
     TimingState timing;
     TimersState timers;
     CalibrationInstants calibrationRun{};
+    PrintState print;
+    RecordState records;
 };
 
 }  // namespace tpx

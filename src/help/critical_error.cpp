@@ -33,7 +33,7 @@ void criticalErrorHandler(Program& p, Regs& r) {
     s.screenImageAllowed = OFF;
     s.imagePrintAllowed = OFF;
     s.runFinished = OFF;
-    s.printScreenRequested = OFF;
+    s.printScreenRequest = OFF;
     s.helpTopic = HELP_CRITICAL_ERROR;
 
     openWindow(p, REPORT_BOX, true, 0);

@@ -29,7 +29,7 @@ void showReport(Program& p, std::uint16_t code, std::uint8_t errorClass, std::ui
     s.imagePrintAllowed = OFF;
     s.screenImageAllowed = ON;
     s.runFinished = ON;
-    s.printScreenRequested = OFF;
+    s.printScreenRequest = OFF;
     s.helpTopic = HELP_EXTENDED_ERROR;
 
     openWindow(p, REPORT_BOX, true, 0);

@@ -114,6 +114,9 @@ public:
     virtual std::int64_t freeSpaceLimit() { return -1; }
     // An errno to make the next such file operation fail with (simulation).
     virtual int injectedFault(FileOp) { return 0; }
+    // How many of `want` bytes a file write may put on the disk before it
+    // is full (simulation: a disk that fills in the middle of a write).
+    virtual std::size_t writableBytes(std::size_t want) { return want; }
 };
 
 class Machine {

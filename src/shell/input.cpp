@@ -76,7 +76,7 @@ bool dispatchFunctionKey(Program& p, std::uint16_t key) {
             break;
         case SCAN_F7:
             if (s.screenImageAllowed && s.imagePrintAllowed && s.printerIdle && !s.criticalErrorShown)
-                printScreenImageFile(p);
+                printImageFile(p);
             break;
         case SCAN_F8:
             if (s.runFinished) {
@@ -163,7 +163,7 @@ InputEvent waitEvent(Program& p, WaitMode mode) {
     for (;;) {
         // Idle time for DOS: waits for the next interrupt, which also paces
         // the polls that auto-repeat counts while a button is held.
-        {
+        if (mode != WaitMode::Busy) {
             Regs r;
             p.m.interrupt(0x28, r);
         }
@@ -208,8 +208,8 @@ InputEvent waitEvent(Program& p, WaitMode mode) {
         p.m.interrupt(0x16, r);
         if (r.zero) {
             clockRefresh(p);
-            printScreenService(p);
-            if (mode == WaitMode::Poll) return InputEvent{};
+            servePrintScreen(p);
+            if (mode != WaitMode::Wait) return InputEvent{};
             continue;
         }
         r = Regs{};

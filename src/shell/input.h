@@ -11,7 +11,9 @@ namespace tpx {
 
 struct Program;
 
-enum class WaitMode { Wait, Poll };
+// Busy: a poll that gives no idle time first, for loops that have work of
+// their own between polls (printing).
+enum class WaitMode { Wait, Poll, Busy };
 
 // Next key or mouse event that is not a function key (Poll: or none).
 InputEvent waitEvent(Program& p, WaitMode mode = WaitMode::Wait);

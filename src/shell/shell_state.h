@@ -31,7 +31,7 @@ struct ShellState {
     Handler oldInt05, oldInt08, oldInt1B, oldInt24;
     std::uint8_t palette[768]{};
     std::uint8_t savedPaletteReg6[3]{};
-    std::uint16_t printScreenRequested = 0;
+    std::uint16_t printScreenRequest = 0;
     bool hooked = false;
 
     // Main menu.

@@ -9,6 +9,7 @@
 #include "help/critical_error.h"
 #include "help/extended_error.h"
 #include "program.h"
+#include "print/screen_image.h"
 #include "shell/input.h"
 #include "shell/main_menu.h"
 #include "text/cp437.h"
@@ -331,7 +332,7 @@ void readStartDirectory(Program& p) {
 void hookVectors(Program& p) {
     Machine& m = p.m;
     p.shell.oldInt05 = m.getVector(0x05);
-    m.setVector(0x05, Handler::to<[](Program& p, Regs&) { p.shell.printScreenRequested = ON; }>(&p));
+    m.setVector(0x05, Handler::to<&requestPrintScreen>(&p));
     p.shell.oldInt24 = m.getVector(0x24);
     m.setVector(0x24, Handler::to<&criticalErrorHandler>(&p));
     m.setVector(0x23, Handler::to<[](Program&, Regs&) {}>(&p));

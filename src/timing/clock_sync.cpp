@@ -117,7 +117,7 @@ SyncResult synchronizeClock(Program& p) {
         }
     }
     p.dates.entryYearMode = OFF;
-    s.printScreenRequested = OFF;
+    s.printScreenRequest = OFF;
     closeDateEntryDialog(p);
     clearPad(p);
     redrawStatusLine(p);

@@ -394,7 +394,7 @@ void switchKeyboardHandler(Program& p, KeyHandler handler) {
 void restoreKeyboard(Program& p) {
     if (ps2Path(p)) p.m.setVector(0x15, p.timing.saved15);
     p.m.setVector(0x09, p.timing.saved09);
-    p.shell.printScreenRequested = OFF;
+    p.shell.printScreenRequest = OFF;
 }
 
 void maskForHighPrecision(Program& p) {

@@ -175,7 +175,9 @@ struct BiosServices {
     }
 
     static void printerServices(Machine& m, Regs& r) {
-        A a(m);
+        // The interrupts owed so far run first; the printer itself is asked
+        // without the lock, since a busy one may take a while to answer.
+        { A a(m); }
         switch (r.ah()) {
             case 0x00: r.setAh(m.backend.printerSend(r.al())); return;
             case 0x01:

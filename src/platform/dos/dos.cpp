@@ -519,8 +519,9 @@ void DosServices::fileWrite(Lock& lk, Regs& r) {
             if (pos < 0 || ::ftruncate(f->fd, pos) != 0) return errno;
             return 0;
         }
-        while (done < want) {
-            const ssize_t n = ::write(f->fd, src + done, want - done);
+        const std::size_t room = m_.backend.writableBytes(want);
+        while (done < room) {
+            const ssize_t n = ::write(f->fd, src + done, room - done);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 return errno;
@@ -528,7 +529,7 @@ void DosServices::fileWrite(Lock& lk, Regs& r) {
             if (n == 0) return ENOSPC;
             done += static_cast<std::size_t>(n);
         }
-        return 0;
+        return done < want ? ENOSPC : 0;
     });
     // A full disk is a short write, not an error: the caller compares counts.
     if (status == ENOSPC || status == EDQUOT || status == EFBIG) status = 0;

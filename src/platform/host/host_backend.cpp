@@ -10,7 +10,7 @@
 
 namespace tpx {
 
-HostBackend::HostBackend(const HostSettings& settings) : settings_(settings), printer_(settings.printer) {
+HostBackend::HostBackend(const HostSettings& settings) : settings_(settings), printer_(settings.printer, settings.printerRaw) {
     if (settings_.sound) {
         tone_ = std::make_unique<ToneOutput>();
         if (!tone_->available()) tone_.reset();

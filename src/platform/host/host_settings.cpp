@@ -13,6 +13,7 @@
 #include <cwchar>
 
 #include "platform/host/host_input.h"
+#include "platform/host/host_printer.h"
 
 // The terminal description's header names its capabilities as macros.
 #include <curses.h>
@@ -180,9 +181,10 @@ bool parseSerialSetting(const std::string& setting, std::string& device, std::st
 }
 
 bool checkPrinterSetting(const std::string& setting, std::string& error) {
-    if (setting.empty()) return true;
-    if (setting[0] == '|') {
-        if (setting.find_first_not_of(" \t", 1) != std::string::npos) return true;
+    const PrinterTarget target = parsePrinterSetting(setting);
+    if (target.kind == PrinterTarget::Kind::None) return true;
+    if (target.kind == PrinterTarget::Kind::Command) {
+        if (target.target.find_first_not_of(" \t") != std::string::npos) return true;
         error = "TPX_PRINTER: no command after \"|\" (e.g. \"|lp\")";
         return false;
     }
@@ -216,6 +218,7 @@ bool readHostSettings(HostSettings& s, const char* stem, bool create, std::strin
     if (create) {
         if (const char* p = std::getenv("TPX_PRINTER")) s.printer = p;
         if (!checkPrinterSetting(s.printer, error)) return false;
+        s.printerRaw = rawPrinterSetting(std::getenv("TPX_PRINTER_RAW"));
         if (const char* v = std::getenv("TPX_SERIAL"); v && *v && !parseSerialSetting(v, s.serialDevice, s.serialLine, error))
             return false;
         if (const char* v = std::getenv("TPX_SOUND"); v && *v) {

@@ -14,6 +14,7 @@ namespace tpx {
 
 struct HostSettings {
     std::string printer;        // TPX_PRINTER: path, device node or "|command"
+    bool printerRaw = false;    // TPX_PRINTER_RAW: code page 437 bytes to a file or command too
     std::string serialDevice;   // TPX_SERIAL "device:line", e.g. /dev/ttyS0:CTS
     std::string serialLine;     // "CTS" or "DCD"
     std::string dataDirectory;  // resolved drive C:

@@ -141,6 +141,13 @@ std::uint8_t SimBackend::printerSend(std::uint8_t ch) {
     return printerStatusByte;
 }
 
+std::size_t SimBackend::writableBytes(std::size_t want) {
+    if (diskRoom < 0) return want;
+    const std::size_t n = want < static_cast<std::size_t>(diskRoom) ? want : static_cast<std::size_t>(diskRoom);
+    diskRoom -= static_cast<std::int64_t>(n);
+    return n;
+}
+
 int SimBackend::injectedFault(FileOp op) {
     auto it = faults_.find(op);
     if (it == faults_.end()) return 0;

@@ -72,6 +72,10 @@ public:
     // Fault injection: the next `count` operations of this kind fail with err.
     void injectFault(FileOp op, int err, int count = 1) { faults_[op] = {err, count}; }
     void clearFault(FileOp op) { faults_.erase(op); }
+    // Bytes file writes may still put on the data drive before it is full
+    // (negative: no limit); a write beyond it is cut short.
+    std::int64_t diskRoom = -1;
+    std::size_t writableBytes(std::size_t want) override;
 
     std::vector<Tone> tones;
     std::string console;

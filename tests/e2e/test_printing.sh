@@ -86,7 +86,12 @@ check "Calibrate again" wait_for 'Calibrate provides three levels' 5
 keys F7
 check "F7 prints and deletes TPX16.PRN" wait_file_gone "$data/TPX16.PRN" 20
 check "the printing box is gone" wait_gone 'In Progress' 5
-keys Down Down Down
+# One at a time: a screen may discard keys typed ahead of it.
+keys Down
+check "Up Timer selected" wait_for 'Up Timer  ◄' 5
+keys Down
+check "Down Timer selected" wait_for 'Down Timer ◄' 5
+keys Down
 check "Lap Timer selected" wait_for 'Lap Timer  ◄' 5
 keys F8
 check "F8 prints and deletes TPX16.LAP" wait_file_gone "$data/TPX16.LAP" 20

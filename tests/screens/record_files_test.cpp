@@ -275,9 +275,10 @@ TEST(RecordFiles, F8PrintsTheFileOfTheSelectedItem) {
         Simulation sim;
         testing::answeredPs2(sim);
         sim.writeFile(c.file, fixture(c.fixtureFile));
-        for (int i = 0; i < c.downs; ++i) sim.key(1.0 + 0.1 * i, KEY_DOWN);
-        sim.key(2.0, KEY_F8);
-        sim.until(4.0);
+        // Apart: a timer screen discards keys typed ahead of it.
+        for (int i = 0; i < c.downs; ++i) sim.key(1.0 + 0.5 * i, KEY_DOWN);
+        sim.key(4.0, KEY_F8);
+        sim.until(6.0);
         testing::runProgram(sim);
         EXPECT_EQ(sim.backend.printed, fixture(c.report)) << c.file;
         EXPECT_FALSE(sim.fileExists(c.file));

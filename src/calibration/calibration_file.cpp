@@ -33,7 +33,7 @@ bool closeHandle(Program& p, std::uint16_t handle) {
 // Reads up to 64 bytes into t; a shorter file fills only what it holds, the
 // rest keeps what t held.
 DosOutcome readTable(Program& p, std::uint16_t handle, CalibrationTable& t) {
-    static std::uint8_t buf[CalibrationTable::SIZE];
+    std::uint8_t buf[CalibrationTable::SIZE];
     Regs r;
     r.setAh(0x3F);
     r.bx = handle;
@@ -126,8 +126,7 @@ bool saveCalibrationFile(Program& p) {
     const std::uint16_t handle = r.ax;
     // Another instance on the same directory may have saved since this one
     // read the file: its entries stay, only what changed here is written.
-    static CalibrationTable merged;
-    merged = CalibrationTable::defaults();
+    CalibrationTable merged = CalibrationTable::defaults();
     bool written = dosSucceeded(p, readTable(p, handle, merged));
     if (written) {
         takeChangedEntries(p, merged);
@@ -169,7 +168,7 @@ void drawCalibrationSummary(Program& p) {
         "is recommended that the calibration process for each",
         "precision level be run for at least 24 hours.",
     };
-    static char fileLine[60];
+    char fileLine[60];
     std::snprintf(fileLine, sizeof fileLine, "maintained in a file called %s.CAL.", p.edition.stem);
     for (int i = 0; i < 21; ++i) {
         const char* line = LINES[i] ? LINES[i] : fileLine;

@@ -1,6 +1,7 @@
 #include "platform/machine.h"
 
 #include <iterator>
+#include <memory>
 
 #include "platform/dos/dos.h"
 
@@ -37,13 +38,13 @@ Machine::Machine(Backend& b, MachineProfile p) : backend(b), profile(std::move(p
     environment_ += profile.programPath;
     environment_ += '\0';
 
-    dos_ = new DosServices(*this);
+    dos_ = std::make_unique<DosServices>(*this);
     installBios();
     installDos();
     biosKeyboard_ = vectors_[0x09];
 }
 
-Machine::~Machine() { delete dos_; }
+Machine::~Machine() = default;
 
 // ---- locking and dispatch ---------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -259,7 +260,7 @@ private:
     std::uint8_t retraceBit_ = 0;
     bool mouseLatched_ = false;
     std::string environment_;
-    DosServices* dos_ = nullptr;
+    std::unique_ptr<DosServices> dos_;
     Handler biosKeyboard_;  // the BIOS's own IRQ 1 handler
 };
 

@@ -288,7 +288,7 @@ void askPs2Question(Program& p, bool atStartUp) {
     s.ps2QuestionShown = ON;
     const std::uint8_t cursorRow = p.ui.cursorRow, cursorCol = p.ui.cursorCol;
     setCursor(p, 0, 25, 0, nullptr);
-    static std::uint16_t saveBuffer[25 * 62];
+    std::uint16_t saveBuffer[25 * 62];
     TextWindow area{saveBuffer, 2, 21, 23, 78, 0x17, 0x1F, {' ', ' ', ' ', ' ', ' ', ' '}};
     saveUnder(p, area, true);
 

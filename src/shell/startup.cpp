@@ -24,7 +24,7 @@ namespace {
 // A check's message on the DOS console: CR LF, the text with the product
 // name where `%` stands, CR LF.
 void printMessage(Program& p, const std::uint8_t* text) {
-    static std::uint8_t line[160];
+    std::uint8_t line[160];
     std::size_t n = 0;
     line[n++] = '\r';
     line[n++] = '\n';
@@ -200,7 +200,7 @@ void detectSystem(Program& p) {
     r.setAh(0x30);
     m.interrupt(0x21, r);
     c.dosMajor = r.al();
-    static std::uint8_t country[34];
+    std::uint8_t country[34]{};
     r = Regs{};
     r.ax = 0x3800;
     r.buffer = country;
@@ -364,8 +364,7 @@ void setUpMouse(Program& p) {
     r = Regs{};
     r.ax = 0x01;
     p.m.interrupt(0x33, r);
-    static Handler routine;
-    routine = Handler::to<&mouseEventRoutine>(&p);
+    const Handler routine = Handler::to<&mouseEventRoutine>(&p);  // the driver keeps a copy
     r = Regs{};
     r.ax = 0x0C;
     r.cx = 9;
@@ -513,7 +512,7 @@ void startUp(Program& p) {
     Machine& m = p.m;
     setReportFileName(p, ".EXE");
     readSwitches(p);
-    static char ownPath[ShellState::PATH_SIZE];
+    char ownPath[ShellState::PATH_SIZE]{};
     findOwnPath(p, ownPath);
     buildDataFilePaths(p, ownPath);
     detectSystem(p);

@@ -21,7 +21,7 @@ enum class Phase { Setting, Checking };
 // The date fields and the running time of the clock, in the dialog.
 void showClock(Program& p) {
     drawDateFields(p, 4, p.clock.todayDate, NO_FIELD);
-    static std::uint8_t time[9];
+    std::uint8_t time[9];
     for (int i = 0; i < 8; ++i) time[i] = p.clock.clockText[24 + i];
     time[8] = 0;
     writeDialogField(p, time, 8, 14, false);

@@ -9,6 +9,11 @@ E2E_DIR=$(mktemp -d)
 trap 'tmux -L "$E2E_SOCKET" kill-server 2>/dev/null; rm -rf "$E2E_DIR" 2>/dev/null || true' EXIT
 
 tm() { tmux -L "$E2E_SOCKET" "$@"; }
+# The session the helpers below look at and type into, named exactly (a bare
+# "t" would also match a window named tpx16 in another session).
+E2E_TARGET="=t:"
+# use_session NAME: the helpers look at and type into that session.
+use_session() { E2E_TARGET="=$1:"; }
 
 # start_shell WIDTH HEIGHT: a pane running a plain shell in the test directory.
 start_shell() {
@@ -16,14 +21,22 @@ start_shell() {
     tm kill-server 2>/dev/null || true
     E2E_STARTS=$((E2E_STARTS + 1))
     E2E_SOCKET="tpx-e2e-$$-$E2E_STARTS"
-    tm -f /dev/null new-session -d -s t -x "$1" -y "$2" \
-        "env -i PATH=/usr/bin:/bin HOME=$E2E_DIR TERM=tmux-256color LANG=C.UTF-8 PS1='$ ' bash --norc --noprofile"
+    shell_session t "$1" "$2"
     tm set-option -g status off >/dev/null
-    tm resize-window -t t -x "$1" -y "$2" 2>/dev/null || true
+}
+
+# shell_session NAME WIDTH HEIGHT: a session of its own with a plain shell,
+# on the server of start_shell; it becomes the target.
+shell_session() {
+    tm -f /dev/null new-session -d -s "$1" -x "$2" -y "$3" \
+        "env -i PATH=/usr/bin:/bin HOME=$E2E_DIR TERM=tmux-256color LANG=C.UTF-8 PS1='$ ' bash --norc --noprofile"
+    tm set-option -t "=$1" status off >/dev/null
+    tm resize-window -t "=$1:" -x "$2" -y "$3" 2>/dev/null || true
+    use_session "$1"
     wait_for '\$' 5 || { echo "shell did not start"; exit 1; }
 }
 
-screen() { tm capture-pane -p -t t; }
+screen() { tm capture-pane -p -t "$E2E_TARGET"; }
 
 # wait_for REGEX [SECONDS]: true once the pane shows REGEX.
 wait_for() {
@@ -49,8 +62,8 @@ wait_gone() {
     return 1
 }
 
-keys() { tm send-keys -t t "$@"; }
-raw() { tm send-keys -t t -H "$@"; }
+keys() { tm send-keys -t "$E2E_TARGET" "$@"; }
+raw() { tm send-keys -t "$E2E_TARGET" -H "$@"; }
 
 # An X10 mouse report: button (0 press left, 3 release), 0-based column, row.
 mouse_x10() {
@@ -72,6 +85,49 @@ check() {
     fi
 }
 
-pane_flag() { tm display-message -p -t t "#{$1}"; }
+pane_flag() { tm display-message -p -t "$E2E_TARGET" "#{$1}"; }
+
+# calibrate_low: from the main menu, a Low calibration of about three seconds
+# of the host's clock: Calibrate, Low, Skip the synchronisation, S, the stop
+# instant set on the pad as an outside source would give it, Enter, and
+# Continue back to the summary.
+calibrate_low() {
+    keys Down
+    check "the Calibrate summary" wait_for 'LOW: ' 5
+    keys Enter
+    check "the synchronisation screen" wait_for 'Synchronize Real Time Clock' 5
+    keys s
+    check "the run starts" wait_for 'Low Precision Calibration' 5
+    check "the start time is shown" wait_for '[0-9]{2}:[0-9]{2}:[0-9]{2}' 5
+    local start sh sm ss total eh em es
+    start=$(screen | sed -n '8p' | grep -oE '[0-9]{2}:[0-9]{2}:[0-9]{2}' | head -1)
+    IFS=: read -r sh sm ss <<<"$start"
+    # The run lasts three seconds of the host's clock (the length being
+    # measured, not a wait for the program); the stop instant entered is the
+    # start plus three seconds.
+    total=$((10#$sh * 3600 + 10#$sm * 60 + 10#$ss + 3))
+    eh=$((total / 3600 % 24)); em=$((total / 60 % 60)); es=$((total % 60))
+    until [ "$(date +%H%M%S)" -ge "$(printf '%02d%02d%02d' "$eh" "$em" "$es")" ] || [ "$(date +%H)" -lt "$sh" ]; do
+        sleep 0.05
+    done
+    keys s
+    check "the stop entry" wait_for 'Stop Date and Time' 10
+    step 3 Right
+    step "$eh" Up
+    keys Right
+    step "$em" Up
+    keys Right
+    step "$es" Up
+    check "the stop time is set" wait_for "$(printf '%02d:%02d:%02d' "$eh" "$em" "$es")" 10
+    keys Enter
+    check "the run is complete" wait_for 'Calibration Complete\.' 10
+    check "the file is updated" wait_for 'TPX16\.CAL Updated\.' 2
+    keys c
+}
+
+step() {  # step N KEY: N presses, one at a time
+    local n=$1 k=$2 j=0
+    while [ $j -lt "$n" ]; do keys "$k"; j=$((j + 1)); done
+}
 
 finish() { exit $E2E_FAILED; }

@@ -332,8 +332,8 @@ RunEnd normalRun(Program& p) {
         // At 4,096 ticks a second the display follows about 40 times a
         // second (every tick at Low): nobody reads more, and a zero is
         // shown at once.
-        const bool zero = t.timer1Expired.load(std::memory_order_relaxed) == ON ||
-                          t.timer2Expired.load(std::memory_order_relaxed) == ON;
+        const bool zero = (t.timer1Started && t.timer1Expired.load(std::memory_order_relaxed) == ON) ||
+                          (t.timer2Started && t.timer2Expired.load(std::memory_order_relaxed) == ON);
         const ChronoCount now = copyCount(p, t.totalCount);
         if (t.redrawPending.load(std::memory_order_relaxed) != ON ||
             (!zero && now - lastRedraw < REDRAW_INTERVAL)) {
@@ -405,9 +405,7 @@ RunEnd gameRun(Program& p) {
     t.redrawPending.store(0);
     const ChronoCount now = t.totalCount;
     p.m.enableInterrupts();
-    RunCommand start;
-    start.totalAtKey1 = now;
-    writeMoment(p, 3, 16, start.totalAtKey1);
+    writeMoment(p, 3, 16, now);
     drawRunBar(p, GAME_START_BAR, false);
     drawRunBar(p, TIMEOUT_BAR, true);
     bool timeout = false;

@@ -108,6 +108,24 @@ TEST(DownTimerSetting, WrapsAndTheHoursLayout) {
     EXPECT_FALSE(pressed(start, 1, 3));
 }
 
+// The pad's bars by mouse: a click on the up arrows steps the field, one on
+// the right arrows moves to the next one, Enter starts the run screen.
+TEST(DownTimerSetting, ThePadsBarsWorkWithTheMouse) {
+    DownRun r;
+    r.open(1).names();
+    r.sim.click(r.t, 27, 22);  // ↑↑↑↑
+    r.sim.click(r.t + 0.2, 41, 20);  // ──►►
+    r.sim.click(r.t + 0.4, 27, 22);
+    r.t += 0.6;
+    const Shot& set = r.shot();
+    r.sim.click(r.t, 55, 20);  // ◄──┘
+    r.t += 0.3;
+    const Shot& run = r.shot();
+    r.run();
+    EXPECT_EQ(set.at(11, 44, 13), "      1:01:00");
+    EXPECT_EQ(run.at(wr(6), wc(30), 25), "      1     01    00.0000");
+}
+
 TEST(DownTimerSetting, EnterWithBothSettingsZeroDoesNothingAndQLeaves) {
     DownRun r;
     r.open(1).names().key(KEY_ENTER);

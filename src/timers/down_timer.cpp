@@ -264,7 +264,8 @@ void chimeDuringRun(Program& p) {
 
 enum class RunEnd { Ended, Abandoned };
 
-constexpr ChronoCount REDRAW_INTERVAL = 250'000'000;  // 1/40 s: less than a Low tick
+// Between two redraws of a Medium run: 1/25 s (a Low run redraws every tick).
+constexpr ChronoCount MEDIUM_REDRAW_INTERVAL = 400'000'000;
 
 void abandon(Program& p, bool keyboardInstalled) {
     if (keyboardInstalled) restoreKeyboard(p);
@@ -309,17 +310,22 @@ RunEnd normalRun(Program& p) {
     // Waiting for the first start: the handler sets the running flags at the
     // key itself and hands over to downRunKeys.
     for (;;) {
+        const WatchedWords events = runEvents(t);
         const RunCommand c = takeRunCommand(p);
         if (c.command == 1) {
             abandon(p, true);
             return RunEnd::Abandoned;
         }
         if (c.command != 0 && startFromCommand(p, c)) break;
-        if (c.command == 0) p.m.idle();
+        if (c.command == 0) p.m.idleUntilChanged(events);
     }
     switchKeyboardHandler(p, KeyHandler::DownRunning);
+    const ChronoCount redrawInterval = t.selectedPrecision == LOW ? 0 : MEDIUM_REDRAW_INTERVAL;
     ChronoCount lastRedraw = 0;
     for (;;) {
+        const WatchedWords events = runEvents(t);
+        const WatchedWords commandOrZero =
+            WatchedWords::of({&t.commandsDelivered, &t.timer1Expired, &t.timer2Expired});
         const RunCommand c = takeRunCommand(p);
         if (c.command == 1) {
             abandon(p, true);
@@ -329,15 +335,19 @@ RunEnd normalRun(Program& p) {
             startFromCommand(p, c);
             continue;
         }
-        // At 4,096 ticks a second the display follows about 40 times a
-        // second (every tick at Low): nobody reads more, and a zero is
-        // shown at once.
+        // At 4,096 ticks a second the display follows 25 times a second
+        // (every tick at Low): nobody reads more, and a zero is shown at
+        // once.
         const bool zero = (t.timer1Started && t.timer1Expired.load(std::memory_order_relaxed) == ON) ||
                           (t.timer2Started && t.timer2Expired.load(std::memory_order_relaxed) == ON);
         const ChronoCount now = copyCount(p, t.totalCount);
-        if (t.redrawPending.load(std::memory_order_relaxed) != ON ||
-            (!zero && now - lastRedraw < REDRAW_INTERVAL)) {
-            p.m.idle();
+        if (t.redrawPending.load(std::memory_order_relaxed) != ON) {
+            p.m.idleUntilChanged(events);
+            continue;
+        }
+        if (!zero && now - lastRedraw < redrawInterval) {
+            // Counts are in 10^-10 s, waits in nanoseconds.
+            p.m.idleUntilChanged(commandOrZero, static_cast<Nanos>((redrawInterval - (now - lastRedraw)) / 10));
             continue;
         }
         lastRedraw = now;

@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/byte_record.h"
+
 namespace tpx {
 
 enum PrecisionLevel : std::uint8_t { LOW = 0, MEDIUM = 1, HIGH = 2 };
 
-struct CalibrationTable {
-    static constexpr int SIZE = 64;
+struct CalibrationTable : ByteRecord<64> {
     static constexpr int PS2_OFFSET = 60;
-    std::uint8_t bytes[SIZE]{};
 
     std::uint64_t ticksPerSecond(int level) const { return get(level * 20, 8); }
     std::uint64_t secondsPerTick(int level) const { return get(level * 20 + 8, 8); }
@@ -28,16 +28,6 @@ struct CalibrationTable {
         CalibrationTable t;
         t.bytes[PS2_OFFSET] = 0x0F;
         return t;
-    }
-
-private:
-    std::uint64_t get(int at, int n) const {
-        std::uint64_t v = 0;
-        for (int i = n - 1; i >= 0; --i) v = (v << 8) | bytes[at + i];
-        return v;
-    }
-    void put(int at, int n, std::uint64_t v) {
-        for (int i = 0; i < n; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
     }
 };
 static_assert(sizeof(CalibrationTable) == 64);

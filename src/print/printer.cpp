@@ -62,7 +62,7 @@ void showPrinterError(Program& p, int code) {
     for (const CommandBar& b : REPORT_BARS) drawBar(p, REPORT_BOX, b, Look::Normal);
     answer = ANSWER_RETRY;
     const PrinterFault& f = FAULTS[code - 1];
-    writeText(p, reinterpret_cast<AttrText>(f.text), &REPORT_BOX, 5, f.column, 0x4E, 0x07);
+    writeText(p, ascii(f.text), &REPORT_BOX, 5, f.column, 0x4E, 0x07);
 
     s.printerErrorShown = ON;
     const std::uint16_t savedTopic = s.helpTopic;
@@ -190,9 +190,9 @@ void openPrintingBox(Program& p) {
     openWindow(p, PRINTING_BOX, true, SHADOW_NORMAL);
     static constexpr auto PRINTING_OF = "Printing Of"_cp;
     static constexpr auto IN_PROGRESS = "In Progress"_cp;
-    writeText(p, PRINTING_OF, &PRINTING_BOX, 2, 12, 0x71, 0x07);
-    writeText(p, reinterpret_cast<AttrText>(p.shell.reportFileName), &PRINTING_BOX, 4, 13, 0x71, 0x07);
-    writeText(p, IN_PROGRESS, &PRINTING_BOX, 6, 12, 0x71, 0x07);
+    writeText(p, PRINTING_OF, &PRINTING_BOX, 2, 12, BLUE_ON_GREY);
+    writeText(p, ascii(p.shell.reportFileName), &PRINTING_BOX, 4, 13, BLUE_ON_GREY);
+    writeText(p, IN_PROGRESS, &PRINTING_BOX, 6, 12, BLUE_ON_GREY);
     drawBar(p, PRINTING_BOX, QUIT_BAR, Look::Normal);
     p.print.quitPressed = false;
 }
@@ -225,7 +225,7 @@ void showPrintingPaused(Program& p) {
     saveUnder(p, PAUSE_BOX, true);
     openWindow(p, PAUSE_BOX, true, SHADOW_NORMAL);
     static constexpr auto PAUSED = "Printing Paused."_cp;
-    writeText(p, PAUSED, &PAUSE_BOX, 1, 3, 0xE4, 0x0F);
+    writeText(p, PAUSED, &PAUSE_BOX, 1, 3, RED_ON_YELLOW);
     drawBar(p, PAUSE_BOX, CONTINUE_BAR, Look::Normal);
     chime(p);
     flushKeyboard(p);

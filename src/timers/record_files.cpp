@@ -104,6 +104,23 @@ void twoDigitField(std::uint32_t value, char out[3]) {
     out[2] = 0;
 }
 
+// The title of a report page: indent, title, gap, "Page pp of PP", an empty line.
+bool printTitleLine(Program& p, int indent, const char* title, int gap, int page, int pages) {
+    Line line;
+    char number[3];
+    line.blank(indent);
+    line.append(title);
+    line.spaces(gap);
+    line.append("Page ");
+    twoDigitField(static_cast<std::uint32_t>(page), number);
+    line.append(number);
+    line.append(" of ");
+    twoDigitField(static_cast<std::uint32_t>(pages), number);
+    line.append(number);
+    line.append("\r\n\n");
+    return line.print(p);
+}
+
 bool formFeed(Program& p) {
     static constexpr std::uint8_t FF[2] = {0x0C, 0};
     return printString(p, FF);
@@ -122,22 +139,10 @@ constexpr int LAPS_PER_COLUMN = 45, LAPS_PER_PAGE = 90;
 
 bool printLapHeader(Program& p, const LapRecord& rec, int page, int pages, int decimals) {
     const LayoutState& l = p.layouts;
-    Line line;
-    char number[3];
     static constexpr std::uint8_t TOP[] = "\r\n\n\n\n";
     if (!printString(p, TOP)) return false;
-
-    line.blank(35);
-    line.append("Lap  Timer");
-    line.spaces(20);
-    line.append("Page ");
-    twoDigitField(static_cast<std::uint32_t>(page), number);
-    line.append(number);
-    line.append(" of ");
-    twoDigitField(static_cast<std::uint32_t>(pages), number);
-    line.append(number);
-    line.append("\r\n\n");
-    if (!line.print(p)) return false;
+    if (!printTitleLine(p, 35, "Lap  Timer", 20, page, pages)) return false;
+    Line line;
 
     int nameLength = rec.nameLength();
     if (nameLength > LapRecord::NAME_SIZE) nameLength = LapRecord::NAME_SIZE;
@@ -228,19 +233,8 @@ bool printSplitHeader(Program& p, const SplitRecord& rec, int page, int pages) {
     const LayoutState& l = p.layouts;
     static constexpr std::uint8_t TOP[] = "\r\n\n";
     if (!printString(p, TOP)) return false;
+    if (!printTitleLine(p, 32, "SWITCH TIMER", 18, page, pages)) return false;
     Line line;
-    char number[3];
-    line.blank(32);
-    line.append("SWITCH TIMER");
-    line.spaces(18);
-    line.append("Page ");
-    twoDigitField(static_cast<std::uint32_t>(page), number);
-    line.append(number);
-    line.append(" of ");
-    twoDigitField(static_cast<std::uint32_t>(pages), number);
-    line.append(number);
-    line.append("\r\n\n");
-    if (!line.print(p)) return false;
 
     struct Row {
         int indent;
@@ -322,7 +316,7 @@ void printFileBody(Program& p, const RecordFile& f, Record& inMemory, bool (*rep
     const std::uint16_t handle = r.ax;
     // A trailing piece shorter than a record must not overwrite the record
     // in memory, which a later Report prints.
-    static std::uint8_t buffer[SplitRecord::SIZE > LapRecord::SIZE ? SplitRecord::SIZE : LapRecord::SIZE];
+    std::uint8_t buffer[Record::SIZE];
     for (;;) {
         r = Regs{};
         r.setAh(0x3F);

@@ -5,23 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/byte_record.h"
+
 namespace tpx {
-
-template <int N>
-struct ByteRecord {
-    static constexpr int SIZE = N;
-    std::uint8_t bytes[N]{};
-
-    std::uint64_t get(int at, int n) const {
-        std::uint64_t v = 0;
-        for (int i = n - 1; i >= 0; --i) v = (v << 8) | bytes[at + i];
-        return v;
-    }
-    void put(int at, int n, std::uint64_t v) {
-        for (int i = 0; i < n; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    }
-    void putText(int at, const char* text, int n) { std::memcpy(bytes + at, text, static_cast<std::size_t>(n)); }
-};
 
 // One record of TPX16.LAP.
 struct LapRecord : ByteRecord<8327> {

@@ -30,7 +30,7 @@ start_shell() {
 shell_session() {
     tm -f /dev/null new-session -d -s "$1" -x "$2" -y "$3" \
         "env -i PATH=/usr/bin:/bin HOME=$E2E_DIR TERM=tmux-256color LANG=C.UTF-8 PS1='$ ' bash --norc --noprofile"
-    tm set-option -t "=$1" status off >/dev/null
+    tm set-option -t "=$1:" status off >/dev/null
     tm resize-window -t "=$1:" -x "$2" -y "$3" 2>/dev/null || true
     use_session "$1"
     wait_for '\$' 5 || { echo "shell did not start"; exit 1; }
@@ -87,17 +87,23 @@ check() {
 
 pane_flag() { tm display-message -p -t "$E2E_TARGET" "#{$1}"; }
 
-# calibrate_low: from the main menu, a Low calibration of about three seconds
-# of the host's clock: Calibrate, Low, Skip the synchronisation, S, the stop
-# instant set on the pad as an outside source would give it, Enter, and
-# Continue back to the summary.
-calibrate_low() {
+# start_low_run: from the main menu, Calibrate, Low, Skip the
+# synchronisation: the run starts.
+start_low_run() {
     keys Down
     check "the Calibrate summary" wait_for 'LOW: ' 5
     keys Enter
     check "the synchronisation screen" wait_for 'Synchronize Real Time Clock' 5
     keys s
     check "the run starts" wait_for 'Low Precision Calibration' 5
+}
+
+# calibrate_low: from the main menu, a Low calibration of about three seconds
+# of the host's clock: Calibrate, Low, Skip the synchronisation, S, the stop
+# instant set on the pad as an outside source would give it, Enter, and
+# Continue back to the summary.
+calibrate_low() {
+    start_low_run
     check "the start time is shown" wait_for '[0-9]{2}:[0-9]{2}:[0-9]{2}' 5
     local start sh sm ss total eh em es
     start=$(screen | sed -n '8p' | grep -oE '[0-9]{2}:[0-9]{2}:[0-9]{2}' | head -1)

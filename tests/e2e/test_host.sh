@@ -43,12 +43,7 @@ done
 # During a calibration run the host gives the terminal back itself.
 keys "clear; TPX_DATA_DIR=$data $prog; echo EXIT=\$?" Enter
 check "$name main screen" wait_for 'Computer Chronograph' 10
-keys Down
-check "the Calibrate summary" wait_for 'LOW: ' 5
-keys Enter
-check "the synchronisation screen" wait_for 'Synchronize Real Time Clock' 5
-keys s
-check "the run starts" wait_for 'Low Precision Calibration' 5
+start_low_run
 kill -s USR1 "$(program_pid)"
 check "SIGUSR1 during a run ends $name with 138" wait_for 'EXIT=138' 10
 check "SIGUSR1 during a run gives the terminal back" terminal_given_back

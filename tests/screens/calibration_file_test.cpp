@@ -1,7 +1,7 @@
 // The calibration file: its bytes, files of any length or content, and the
 // summary of the Calibrate screen.
 #include <cerrno>
-#include <cmath>
+#include <cstring>
 #include <optional>
 #include <random>
 
@@ -130,44 +130,35 @@ TEST(CalibrationFile, AShortWriteOfASaveIsReportedAsDiskFull) {
     EXPECT_EQ(message, "Disk Full");
 }
 
-TEST(CalibrationFile, NoRoomForTheFileIsProgramError250AndAFailedStart) {
-    Simulation sim;
-    sim.backend.freeSpace = 63;
-    std::string message;
-    sim.at(1.0, [&] { message = sim.text(14, 25, 46); });
-    sim.key(1.5, KEY_ENTER);
-    auto r = runProgram(sim);
-    EXPECT_EQ(message, "Insufficient Space on Disk to Create TPX16.CAL");
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_FALSE(sim.fileExists("TPX16.CAL"));
+TEST(CalibrationFile, AFileThatCannotBeCreatedIsReportedAndEndsTheStartWithExitCode1) {
+    struct Case {
+        std::int64_t freeSpace;
+        int writeFault;
+        const char* message;
+    };
+    // No room for the file: program error 250. The record cannot be written
+    // (a full disk, a file-size limit): Disk Full, and no empty file stays.
+    for (const Case& c : {Case{63, 0, "Insufficient Space on Disk to Create TPX16.CAL"}, Case{-1, EFBIG, "Disk Full"}}) {
+        Simulation sim;
+        sim.backend.freeSpace = c.freeSpace;
+        if (c.writeFault) sim.backend.injectFault(FileOp::Write, c.writeFault, 1);
+        std::string message;
+        const int length = static_cast<int>(std::strlen(c.message));
+        sim.at(1.0, [&] { message = sim.text(14, 25, length); });
+        sim.key(1.5, KEY_ENTER);
+        auto r = runProgram(sim);
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(r.exitCode, 1) << c.message;
+        EXPECT_FALSE(sim.fileExists("TPX16.CAL")) << c.message;
+    }
 }
 
-TEST(CalibrationFile, AFirstStartThatCannotWriteTheRecordIsReportedAndLeavesNoEmptyFile) {
-    // A full disk or a file-size limit: the created file takes no bytes.
-    Simulation sim;
-    sim.backend.injectFault(FileOp::Write, EFBIG, 1);
-    std::string message;
-    sim.at(1.0, [&] { message = sim.text(14, 25, 9); });
-    sim.key(1.5, KEY_ENTER);
-    auto r = runProgram(sim);
-    EXPECT_EQ(message, "Disk Full");
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_FALSE(sim.fileExists("TPX16.CAL"));
-}
-
-// Calibrate, Low, skip the synchronisation, S after ten seconds, the stop
-// instant 00:00:13 entered, Continue; from time t on the main menu.
-double calibrateLow(Simulation& sim, double t) {
-    sim.key(t, KEY_DOWN);
-    sim.key(t += 0.3, KEY_ENTER);
-    sim.key(t += 0.5, 0x1F73);  // s: skip; the run starts at the next second
-    const double stop = std::ceil(t) + 10.0;
-    sim.key(stop, 0x1F73);
-    t = stop + 0.5;
-    for (int i = 0; i < 5; ++i) sim.key(t += 0.1, KEY_RIGHT);
-    for (int i = 0; i < static_cast<int>(stop); ++i) sim.key(t += 0.1, KEY_UP);
-    sim.key(t += 0.2, KEY_ENTER);
-    sim.key(t += 1.0, 0x2E63);  // c: Continue
+// A Low calibration of ten seconds from the main menu; Continue at the end.
+double calibrateLow(Simulation& sim) {
+    testing::startCalibration(sim, LOW);
+    sim.key(13.0, 0x1F73);  // s: stop
+    const double t = testing::enterStop(sim, 13.5, 13) + 1.0;
+    sim.key(t, 0x2E63);  // c: Continue
     return t;
 }
 
@@ -184,7 +175,7 @@ TEST(CalibrationFile, TwoProgramsOnOneDriveKeepEachOthersEntries) {
     b.at(2.0, [&] {
         bLowBefore = b.text(9, 24, 30);
         Simulation a(shared);
-        const double t = calibrateLow(a, 1.5);
+        const double t = calibrateLow(a);
         a.key(t + 1.0, KEY_ESC);
         aExit = runProgram(a).exitCode;
         aLow = a.file("TPX16.CAL").substr(0, 20);
@@ -217,7 +208,7 @@ TEST(CalibrationFile, AnAnswerSetOnlyInMemoryReachesTheFileAtTheNextSave) {
     profile.keyboardIntercept = false;
     Simulation sim(profile);
     sim.writeFile("TPX16.CAL", std::string(60, '\0') + "\x0F\x00\x00\x00"s);
-    const double t = calibrateLow(sim, 1.5);
+    const double t = calibrateLow(sim);
     sim.key(t + 1.0, KEY_ESC);
     auto r = runProgram(sim);
     EXPECT_EQ(r.exitCode, 0);

@@ -8,31 +8,14 @@ namespace tpx {
 namespace {
 
 using testing::answeredPs2;
+using testing::enterStop;
 using testing::runProgram;
+using testing::startCalibration;
 
 std::string le(std::uint64_t v, int n) {
     std::string s;
     for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
     return s;
-}
-
-// Down to Calibrate, Right to the level, Enter; S skips the synchronisation.
-double startCalibration(Simulation& sim, int level) {
-    double t = 1.5;
-    sim.key(t, KEY_DOWN);
-    for (int i = 0; i < level; ++i) sim.key(t += 0.3, KEY_RIGHT);
-    sim.key(t += 0.3, KEY_ENTER);
-    sim.key(t += 0.5, 0x1F73);  // s: skip
-    return t;
-}
-
-// The stop dialog starts from the clock's date and 00:00:00: step to the
-// seconds and up to `seconds`, then Enter.
-double enterStop(Simulation& sim, double t, int seconds) {
-    for (int i = 0; i < 5; ++i) sim.key(t += 0.1, KEY_RIGHT);
-    for (int i = 0; i < seconds; ++i) sim.key(t += 0.1, KEY_UP);
-    sim.key(t += 0.2, KEY_ENTER);
-    return t;
 }
 
 TEST(CalibrationRun, LowOfExactlyADayStoresTheFiguresOfTheExample) {

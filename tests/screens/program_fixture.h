@@ -36,6 +36,27 @@ inline void answeredPs2(Simulation& sim, const char* stem = "TPX16") {
     sim.writeFile(std::string(stem) + ".CAL", cal);
 }
 
+// From the main menu at 1.5 s: Down to Calibrate, Right to the level,
+// Enter; S skips the synchronisation, and the run starts at the clock's next
+// second (00:00:03).
+inline double startCalibration(Simulation& sim, int level) {
+    double t = 1.5;
+    sim.key(t, KEY_DOWN);
+    for (int i = 0; i < level; ++i) sim.key(t += 0.3, KEY_RIGHT);
+    sim.key(t += 0.3, KEY_ENTER);
+    sim.key(t += 0.5, 0x1F73);  // s: skip
+    return t;
+}
+
+// The stop dialog starts from the clock's date and 00:00:00: step to the
+// seconds and up to `seconds`, then Enter.
+inline double enterStop(Simulation& sim, double t, int seconds) {
+    for (int i = 0; i < 5; ++i) sim.key(t += 0.1, KEY_RIGHT);
+    for (int i = 0; i < seconds; ++i) sim.key(t += 0.1, KEY_UP);
+    sim.key(t += 0.2, KEY_ENTER);
+    return t;
+}
+
 // Every cell word of the visible page, to compare a screen before and after.
 inline std::vector<std::uint16_t> screenCells(const Simulation& sim) {
     std::vector<std::uint16_t> all;

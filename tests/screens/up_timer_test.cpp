@@ -13,9 +13,6 @@ namespace {
 using testing::runProgram;
 using testing::Shot;
 
-constexpr std::uint16_t KEY_1 = 0x0231, KEY_2 = 0x0332, KEY_B = 0x3062, KEY_T = 0x1474, KEY_S = 0x1F73,
-                        KEY_I = 0x1769, KEY_D = 0x2064, KEY_Y = 0x1579, KEY_N = 0x316E, KEY_Q = 0x1071,
-                        KEY_X = 0x2D78;
 constexpr std::uint64_t HIGH_SECONDS_PER_PASS = 99'999'998;  // 10^-14 s
 
 std::string le(std::uint64_t v, int n) {
@@ -66,14 +63,14 @@ struct UpTimer : testing::ScriptedRun<UpTimer> {
     // second boundary after the names; returns that instant.
     double eventTimers(int level) {
         open(level);
-        key(KEY_S);
-        if (level == 1) key(KEY_N);
+        key(typedKey('s'));
+        if (level == 1) key(typedKey('n'));
         key(KEY_ENTER, 2);
         return runStart();
     }
     double race() {
         open(1);
-        key(KEY_S).key(KEY_Y).key(KEY_ENTER);
+        key(typedKey('s')).key(typedKey('y')).key(KEY_ENTER);
         return runStart();
     }
     // The second boundary after the last key, where the run begins.
@@ -118,9 +115,9 @@ TEST(UpTimer, BothStartTogetherAndEachStopShowsItsOwnElapsedTime) {
     UpTimer u;
     const double start = u.eventTimers(0);
     const Shot& armed = u.shotAt(start + 0.5);
-    u.keyAt(start + 1.0, KEY_B);
-    u.keyAt(start + 3.0, KEY_1);
-    u.keyAt(start + 4.5, KEY_2);
+    u.keyAt(start + 1.0, typedKey('b'));
+    u.keyAt(start + 3.0, typedKey('1'));
+    u.keyAt(start + 4.5, typedKey('2'));
     const Shot& done = u.shotAt(start + 5.0);
     u.run();
     EXPECT_EQ(at(armed, 1, 22, 13), "Event Timer 1");
@@ -148,8 +145,8 @@ TEST(UpTimer, MediumShowsTheIntervalToTheTickWithFourDecimals) {
     const double start = u.eventTimers(1);
     const double tick = 1.0 / 4096;
     // Started half a tick after tick 2048, stopped 1,000 ticks and a quarter later.
-    u.keyAt(start + 0.5 + tick / 2, KEY_1);
-    u.keyAt(start + 0.5 + 1000.75 * tick, KEY_1);
+    u.keyAt(start + 0.5 + tick / 2, typedKey('1'));
+    u.keyAt(start + 0.5 + 1000.75 * tick, typedKey('1'));
     const Shot& done = u.shotAt(start + 1.0);
     u.run();
     // Ticks 2049 to 3048 counted: 1,000 x 2,441,406 x 10^-10 s.
@@ -160,10 +157,10 @@ TEST(UpTimer, MediumShowsTheIntervalToTheTickWithFourDecimals) {
 TEST(UpTimer, TimerTwoAloneEndsTheRunAndTimerOneCanNoLongerStart) {
     UpTimer u;
     const double start = u.eventTimers(0);
-    u.keyAt(start + 1.0, KEY_2);
-    u.keyAt(start + 2.0, KEY_2);
+    u.keyAt(start + 1.0, typedKey('2'));
+    u.keyAt(start + 2.0, typedKey('2'));
     const Shot& ended = u.shotAt(start + 2.5);
-    u.keyAt(start + 3.0, KEY_1);
+    u.keyAt(start + 3.0, typedKey('1'));
     const Shot& after = u.shotAt(start + 3.5);
     u.run();
     EXPECT_EQ(at(ended, 16, 30, 24), "      0     00     01.00");
@@ -177,10 +174,10 @@ TEST(UpTimer, TimerTwoAloneEndsTheRunAndTimerOneCanNoLongerStart) {
 TEST(UpTimer, ASecondOneAfterTimerOneStoppedChangesNothing) {
     UpTimer u;
     const double start = u.eventTimers(0);
-    u.keyAt(start + 1.0, KEY_B);
-    u.keyAt(start + 2.0, KEY_1);
+    u.keyAt(start + 1.0, typedKey('b'));
+    u.keyAt(start + 2.0, typedKey('1'));
     const Shot& before = u.shotAt(start + 2.5);
-    u.keyAt(start + 3.0, KEY_1);
+    u.keyAt(start + 3.0, typedKey('1'));
     const Shot& after = u.shotAt(start + 3.52);
     u.run();
     for (int row = 1; row <= 7; ++row) EXPECT_EQ(at(before, row, 0, 56), at(after, row, 0, 56)) << row;
@@ -192,11 +189,11 @@ TEST(UpTimer, OneAndTwoInOneBatchAndACommandWithItsReleaseAreNotLost) {
     // each with its release, before the screen looks.
     UpTimer u;
     const double start = u.eventTimers(1);
-    u.keyAt(start + 1.0, KEY_1);
-    u.keyAt(start + 1.001, KEY_2);
+    u.keyAt(start + 1.0, typedKey('1'));
+    u.keyAt(start + 1.001, typedKey('2'));
     u.sim.stall(start + 0.999, 0.1);
-    u.keyAt(start + 2.0, KEY_2);
-    u.keyAt(start + 2.5, KEY_1);
+    u.keyAt(start + 2.0, typedKey('2'));
+    u.keyAt(start + 2.5, typedKey('1'));
     const Shot& done = u.shotAt(start + 3.0);
     u.run();
     EXPECT_EQ(at(done, 4, 16, 13), moment(start, 4096 * MEDIUM_TICK, 4));
@@ -209,7 +206,7 @@ TEST(UpTimer, OneAndTwoInOneBatchAndACommandWithItsReleaseAreNotLost) {
 TEST(UpTimer, EscapeAbandonsTheRunAndKeepsTheDisplays) {
     UpTimer u;
     const double start = u.eventTimers(0);
-    u.keyAt(start + 1.0, KEY_1);
+    u.keyAt(start + 1.0, typedKey('1'));
     u.keyAt(start + 2.0, KEY_ESC);
     const Shot& back = u.shotAt(start + 2.5);
     std::uint8_t idleMask = 0, afterMask = 0;
@@ -224,19 +221,19 @@ TEST(UpTimer, EscapeAbandonsTheRunAndKeepsTheDisplays) {
 TEST(UpTimer, InfoEditsTheNamesAndDoAgainArmsANewRunWithoutSynchronisation) {
     UpTimer u;
     const double start = u.eventTimers(0);
-    u.keyAt(start + 1.0, KEY_1);
-    u.keyAt(start + 2.0, KEY_1);
-    u.keyAt(start + 2.5, KEY_I);
-    u.keyAt(start + 2.7, KEY_X);
+    u.keyAt(start + 1.0, typedKey('1'));
+    u.keyAt(start + 2.0, typedKey('1'));
+    u.keyAt(start + 2.5, typedKey('i'));
+    u.keyAt(start + 2.7, typedKey('x'));
     u.keyAt(start + 2.9, KEY_DOWN);
-    u.keyAt(start + 3.1, KEY_X);
+    u.keyAt(start + 3.1, typedKey('x'));
     u.keyAt(start + 3.3, KEY_ENTER);
     const Shot& named = u.shotAt(start + 3.5);
     u.sim.click(start + 4.0, 22 + 45 + 2, 19 + 3);  // a click on Do Again
     u.keyAt(start + 4.2, KEY_ENTER);
     u.keyAt(start + 4.4, KEY_ENTER);
     const Shot& again = u.shotAt(start + 5.5);
-    u.keyAt(start + 6.0, KEY_1);
+    u.keyAt(start + 6.0, typedKey('1'));
     const Shot& running = u.shotAt(start + 6.5);
     u.run();
     EXPECT_EQ(at(named, 2, 16, 2), "x ");
@@ -251,7 +248,7 @@ TEST(UpTimer, InfoEditsTheNamesAndDoAgainArmsANewRunWithoutSynchronisation) {
 TEST(UpTimer, QuitOnTheSynchronisationAbandonsMediumWithoutTheRaceQuestion) {
     UpTimer u;
     u.open(1);
-    u.key(KEY_Q);
+    u.key(typedKey('q'));
     const Shot& back = u.shot();
     u.run();
     EXPECT_EQ(at(back, 1, 25, 8), "UP TIMER");
@@ -275,10 +272,10 @@ TEST(UpTimer, ALevelWithoutCalibrationIsRefused) {
 TEST(RaceTimer, EightFinishTimesFillTheRowsAndStopTheRace) {
     UpTimer u;
     const double start = u.race();
-    u.keyAt(start + 1.0, KEY_T);  // before the start: nothing
-    u.keyAt(start + 2.0, KEY_S);
-    for (int i = 1; i <= 8; ++i) u.keyAt(start + 2.0 + i * 0.5, KEY_T);
-    u.keyAt(start + 8.0, KEY_T);  // after the race: nothing
+    u.keyAt(start + 1.0, typedKey('t'));  // before the start: nothing
+    u.keyAt(start + 2.0, typedKey('s'));
+    for (int i = 1; i <= 8; ++i) u.keyAt(start + 2.0 + i * 0.5, typedKey('t'));
+    u.keyAt(start + 8.0, typedKey('t'));  // after the race: nothing
     const Shot& done = u.shotAt(start + 8.5);
     u.run();
     EXPECT_EQ(at(done, 1, 24, 10), "Race Timer");
@@ -296,12 +293,12 @@ TEST(RaceTimer, EightFinishTimesFillTheRowsAndStopTheRace) {
 TEST(RaceTimer, TwoFinishersInOneBatchGetTheirOwnTimes) {
     UpTimer u;
     const double start = u.race();
-    u.keyAt(start + 1.0, KEY_S);
+    u.keyAt(start + 1.0, typedKey('s'));
     const double tick = 1.0 / 4096;
-    u.keyAt(start + 2.0 + tick / 2, KEY_T);
-    u.keyAt(start + 2.0 + 3 * tick / 2, KEY_T);
+    u.keyAt(start + 2.0 + tick / 2, typedKey('t'));
+    u.keyAt(start + 2.0 + 3 * tick / 2, typedKey('t'));
     u.sim.stall(start + 2.0, 0.01);
-    u.keyAt(start + 3.0, KEY_S);
+    u.keyAt(start + 3.0, typedKey('s'));
     const Shot& done = u.shotAt(start + 3.5);
     u.run();
     EXPECT_EQ(at(done, 9, 7, 18), "     00:00:00.9999");
@@ -312,9 +309,9 @@ TEST(RaceTimer, TwoFinishersInOneBatchGetTheirOwnTimes) {
 TEST(RaceTimer, StopWithoutFinishersKeepsTheLastElapsedValue) {
     UpTimer u;
     const double start = u.race();
-    u.keyAt(start + 1.0, KEY_S);
+    u.keyAt(start + 1.0, typedKey('s'));
     const Shot& running = u.shotAt(start + 1.75);
-    u.keyAt(start + 2.0, KEY_S);
+    u.keyAt(start + 2.0, typedKey('s'));
     const Shot& done = u.shotAt(start + 2.5);
     u.run();
     EXPECT_EQ(at(running, 6, 30, 25).substr(0, 20), "      0     00    00");
@@ -327,21 +324,21 @@ TEST(RaceTimer, StopWithoutFinishersKeepsTheLastElapsedValue) {
 TEST(RaceTimer, NamesStayOnTheFirstAndLastAndDoAgainClearsTheRace) {
     UpTimer u;
     const double start = u.race();
-    u.keyAt(start + 1.0, KEY_S);
-    u.keyAt(start + 1.5, KEY_T);
-    u.keyAt(start + 2.0, KEY_S);
+    u.keyAt(start + 1.0, typedKey('s'));
+    u.keyAt(start + 1.5, typedKey('t'));
+    u.keyAt(start + 2.0, typedKey('s'));
     double t = start + 2.5;
     auto next = [&](std::uint16_t k) { u.keyAt(t += 0.1, k); };
-    next(KEY_I);
+    next(typedKey('i'));
     next(KEY_ENTER);  // the event name
     next(KEY_UP);     // stays on the first name
-    next(KEY_X);
+    next(typedKey('x'));
     for (int i = 0; i < 7; ++i) next(KEY_DOWN);
     next(KEY_DOWN);  // stays on the eighth
-    next(KEY_X);
+    next(typedKey('x'));
     next(KEY_ESC);
     const Shot& named = u.shotAt(t + 0.5);
-    u.keyAt(t + 1.0, KEY_D);
+    u.keyAt(t + 1.0, typedKey('d'));
     const Shot& again = u.shotAt(t + 1.5);
     u.run();
     EXPECT_EQ(at(named, 9, 30, 2), "x ");
@@ -363,8 +360,8 @@ TEST(HighPrecisionTimer, TenMillionPassesShowTheirArithmetic) {
     // With no access cost the loop starts at the start key's instant; 18
     // plus 9,999,982 passes make 10,000,000.
     u.sim.at(s1 - 0.1, [&u] { u.sim.backend.accessCost = 0; });
-    u.sim.machine->postKeystroke(Simulation::seconds(s1), ScanCode{0x1F}, KEY_S);
-    u.sim.machine->postKeystroke(Simulation::seconds(s1) + 999'998'200, ScanCode{0x1F}, KEY_S);
+    u.sim.machine->postKeystroke(Simulation::seconds(s1), ScanCode{0x1F}, typedKey('s'));
+    u.sim.machine->postKeystroke(Simulation::seconds(s1) + 999'998'200, ScanCode{0x1F}, typedKey('s'));
     u.sim.until(s1 + 1.2);
     u.sim.at(s1 + 1.1, [&u] { u.sim.backend.accessCost = 2'000; });
     const Shot& counting = u.shotAt(s1 + 0.5);
@@ -397,7 +394,7 @@ TEST(HighPrecisionTimer, TheSerialLineStopsTheTimer) {
     u.open(2);
     u.key(KEY_ENTER);
     const double s1 = u.t + 0.5;
-    u.keyAt(s1, KEY_S);
+    u.keyAt(s1, typedKey('s'));
     u.sim.at(s1 + 1.0, [&u] { u.sim.machine->postSerial(u.sim.backend.now(), 0x10); });
     const Shot& done = u.shotAt(s1 + 1.5);
     u.keyAt(s1 + 2.0, KEY_ESC);

@@ -19,6 +19,7 @@
 #include "timers/timers_state.h"
 #include "timing/layouts.h"
 #include "timing/rtc_access.h"
+#include "timing/run_status.h"
 #include "timing/tick_engine.h"
 #include "ui/setting_pad.h"
 #include "ui/ui_state.h"
@@ -48,6 +49,7 @@ struct Program {
     CalibrationInstants calibrationRun{};
     PrintState print;
     RecordState records;
+    StatusState status;
 };
 
 }  // namespace tpx

@@ -1,6 +1,7 @@
 #include "calibration/calibrate_level.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "base/flags.h"
 #include "base/input_event.h"
@@ -12,6 +13,7 @@
 #include "shell/input.h"
 #include "text/cp437.h"
 #include "timing/clock_sync.h"
+#include "timing/run_status.h"
 #include "timing/tick_engine.h"
 #include "ui/panels.h"
 #include "ui/screen.h"
@@ -55,9 +57,10 @@ void showInstant(Program& p, int row, std::uint32_t dayNumber, std::uint32_t h, 
     twoDigits(p, s, row, 37);
 }
 
+const char* const TITLES[3] = {"Low Precision Calibration", "Medium Precision Calibration",
+                               "High Precision Calibration"};
+
 void drawCalibrationScreen(Program& p, PrecisionLevel level) {
-    static const char* const TITLES[3] = {"Low Precision Calibration", "Medium Precision Calibration",
-                                          "High Precision Calibration"};
     static constexpr int TITLE_COLUMNS[3] = {13, 11, 12};
     clearWorkArea(p);
     text(p, TITLES[level], 1, TITLE_COLUMNS[level], HIGHLIGHT, 0x0F);
@@ -128,6 +131,9 @@ void completion(Program& p) {
         std::snprintf(line, sizeof line, "%s.CAL Updated.", p.edition.stem);
         text(p, line, 18, 2, HIGHLIGHT, 0x0F);
     }
+    // The alarm command hears of it; the run's title stands for its event.
+    const char* title = TITLES[p.timing.selectedPrecision];
+    raiseAlarm(p, AlarmKind::Calibration, 1, ascii(title), std::strlen(title));
     waitForContinue(p);
 }
 

@@ -29,6 +29,7 @@
 #include "platform/hardware/video.h"
 #include "platform/profile.h"
 #include "platform/regs.h"
+#include "platform/status.h"
 #include "platform/timeline.h"
 
 namespace tpx {
@@ -118,6 +119,10 @@ public:
     // How many of `want` bytes a file write may put on the disk before it
     // is full (simulation: a disk that fills in the middle of a write).
     virtual std::size_t writableBytes(std::size_t want) { return want; }
+    // The status service: what the screens show, and the alarms. Neither
+    // may keep the foreground waiting.
+    virtual void statusChanged(const StatusText&) {}
+    virtual void alarm(const Alarm&) {}
 };
 
 class Machine {
@@ -168,6 +173,10 @@ public:
     // The processor's High precision counting loop (not a machine access: the
     // interrupts that stop it run meanwhile).
     void countingLoop(std::atomic<std::uint16_t>& stop, std::uint64_t& count) { backend.countingLoop(*this, stop, count); }
+    // The status service (platform/status.h): a screen reports what it
+    // shows beyond the screen, and its alarms.
+    void reportStatus(const StatusText& s) { backend.statusChanged(s); }
+    void raiseAlarm(const Alarm& a) { backend.alarm(a); }
 
     // ---- the backend's side ------------------------------------------------
     // One make or break code and the BIOS key code it stands for (0: none).

@@ -9,6 +9,7 @@
 #include "shell/startup.h"
 #include "text/cp437.h"
 #include "text/help_pages.h"
+#include "timing/run_status.h"
 #include "ui/panels.h"
 #include "ui/screen.h"
 
@@ -291,10 +292,14 @@ InputEvent quitScreen(Program& p, int previous) {
 // ---- the main loop -------------------------------------------------------------
 
 void runMainLoop(Program& p) {
+    // The screens' functions as the window title names them.
+    static constexpr const char* FUNCTIONS[] = {"Time",       "Calibrate", "Up Timer", "Down Timer", "Lap Timer",
+                                                "Game/Split", "Dates",     "About",    "Quit"};
     ShellState& s = p.shell;
     int previous = MENU_TIME;
     for (;;) {
         const int item = s.selectedItem;
+        if (item >= MENU_TIME && item <= MENU_QUIT) reportScreen(p, ascii(FUNCTIONS[item - MENU_TIME]));
         InputEvent e;
         switch (item) {
             case MENU_TIME: e = timeScreen(p, previous); break;

@@ -12,6 +12,7 @@
 #include "timers/up_timer.h"
 #include "timing/clock_sync.h"
 #include "timing/rtc_access.h"
+#include "timing/run_status.h"
 #include "timing/tick_engine.h"
 #include "ui/panels.h"
 #include "ui/question.h"
@@ -267,7 +268,23 @@ enum class RunEnd { Ended, Abandoned };
 // Between two redraws of a Medium run: 1/25 s (a Low run redraws every tick).
 constexpr ChronoCount MEDIUM_REDRAW_INTERVAL = 400'000'000;
 
+// Timer 0 or 1 for the window title and the live file: its time remaining.
+void reportTimer(Program& p, int timer, ChronoCount remaining, bool running) {
+    static constexpr auto TITLE_1 = "Down Timer 1"_cp;
+    static constexpr auto TITLE_2 = "Down Timer 2"_cp;
+    const EditField<38>& name = timer == 0 ? p.timers.eventName1 : p.timers.eventName2;
+    reportFigure(p, timer, timer == 0 ? TITLE_1.data() : TITLE_2.data(), name.text(), name.length(), remaining, running);
+}
+
+// A timer at zero: its last figure, then the alarm command.
+void reportZero(Program& p, int timer) {
+    reportTimer(p, timer, 0, false);
+    const EditField<38>& name = timer == 0 ? p.timers.eventName1 : p.timers.eventName2;
+    raiseAlarm(p, AlarmKind::Zero, timer + 1, name.text(), name.length());
+}
+
 void abandon(Program& p, bool keyboardInstalled) {
+    reportRunEnds(p);
     if (keyboardInstalled) restoreKeyboard(p);
     stopTickInterrupt(p);
     eraseSeparator(p);
@@ -281,6 +298,7 @@ void showStarted(Program& p, int timer, const RunCommand& c) {
     (timer == 0 ? t.timer1Started : t.timer2Started) = ON;
     drawRunBar(p, START_BARS[timer], false);
     writeMoment(p, timer == 0 ? 3 : 12, 16, c.totalAtKey1);
+    reportTimer(p, timer, copyCount(p, timer == 0 ? t.timer1Count : t.timer2Count), true);
 }
 
 // Starts the timers a command names when they are used and not yet shown
@@ -359,15 +377,19 @@ RunEnd normalRun(Program& p) {
             if (expired) {
                 started = OFF;
                 showZero(p, timer);
+                reportZero(p, timer);
                 chimeDuringRun(p);
             } else {
-                writeElapsedLine(p, timer == 0 ? 7 : 16, copyCount(p, timer == 0 ? t.timer1Count : t.timer2Count));
+                const ChronoCount left = copyCount(p, timer == 0 ? t.timer1Count : t.timer2Count);
+                writeElapsedLine(p, timer == 0 ? 7 : 16, left);
+                reportTimer(p, timer, left, true);
             }
         }
         if (!t.timer1Started && !t.timer2Started) break;
     }
     restoreKeyboard(p);
     stopTickInterrupt(p);
+    reportRunEnds(p);
     // Start bars of timers that never reached zero are no longer usable.
     if (t.timer1Expired.load() != ON) drawRunBar(p, START1_BAR, false);
     if (t.timer2Expired.load() != ON) drawRunBar(p, START2_BAR, false);
@@ -416,6 +438,7 @@ RunEnd gameRun(Program& p) {
     const ChronoCount now = t.totalCount;
     p.m.enableInterrupts();
     writeMoment(p, 3, 16, now);
+    reportTimer(p, 0, copyCount(p, t.timer1Count), true);
     drawRunBar(p, GAME_START_BAR, false);
     drawRunBar(p, TIMEOUT_BAR, true);
     bool timeout = false;
@@ -445,13 +468,17 @@ RunEnd gameRun(Program& p) {
             value(p, "0", 7, 36);
             value(p, "00", 7, 42);
             value(p, "00.00", 7, 49);
+            reportZero(p, 0);
+            reportRunEnds(p);
             chime(p);
             drawRunBar(p, TIMEOUT_BAR, false);
             return RunEnd::Ended;
         }
         if (t.redrawPending.load(std::memory_order_relaxed) == ON) {
             t.redrawPending.store(0, std::memory_order_relaxed);
-            writeElapsedLine(p, 7, copyCount(p, t.timer1Count));
+            const ChronoCount left = copyCount(p, t.timer1Count);
+            writeElapsedLine(p, 7, left);
+            reportTimer(p, 0, left, true);
         } else if (key == 0) {
             p.m.idle();
         }
@@ -479,6 +506,7 @@ void startRun(Program& p) {
     }
     startTickInterrupt(p, d.gameMode ? TickHandler::Game : TickHandler::CountDown);
     beginRun(p);
+    reportRunBegins(p);
 }
 
 // After the run: Info, Do Again or Escape. True for Do Again.

@@ -10,6 +10,7 @@
 #include "text/help_pages.h"
 #include "timers/run_display.h"
 #include "timing/layouts.h"
+#include "timing/run_status.h"
 #include "timing/tick_engine.h"
 #include "ui/field_editor.h"
 #include "ui/panels.h"
@@ -110,6 +111,15 @@ void drawAfterRunBars(Program& p) {
     for (const CommandBar& bar : AFTER_RUN_BARS) drawBar(p, TIMER_WINDOW, bar, Look::Normal);
 }
 
+// The timer for the window title and the live file: "running" while it
+// counts, then its total.
+void reportHigh(Program& p, const ChronoCount* total) {
+    static constexpr auto TITLE = "High Precision Timer"_cp;
+    const EditField<40>& name = p.timers.highEventName;
+    if (total) reportFigure(p, 0, TITLE.data(), name.text(), name.length(), *total, false);
+    else reportFigureText(p, 0, TITLE.data(), name.text(), name.length(), "running", true);
+}
+
 // From the armed check mark to the stop: S or the serial line start and
 // stop the counting loop.
 void countPasses(Program& p) {
@@ -125,6 +135,9 @@ void countPasses(Program& p) {
     }
     putChar(p, ' ', TIMER_WINDOW, 16, 9, PLAIN, PLAIN_MONO);
     putChar(p, CHECK_MARK, TIMER_WINDOW, 16, 29, RED_ON_GREY);
+    // Its figures come after the stop, like the screen's.
+    reportRunBegins(p);
+    reportHigh(p, nullptr);
     runCountingLoop(p, HIGH_START_VALUE);
     restoreHardwareStop(p);
     restoreKeyboard(p);
@@ -155,6 +168,8 @@ void showResults(Program& p) {
     text(p, e.minutes, 15, 26);
     text(p, e.seconds, 15, 36);
     text(p, e.fraction, 15, 38);
+    reportHigh(p, &total);
+    reportRunEnds(p);
 }
 
 }  // namespace

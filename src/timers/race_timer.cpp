@@ -10,6 +10,7 @@
 #include "timers/run_display.h"
 #include "timers/up_timer.h"
 #include "timing/layouts.h"
+#include "timing/run_status.h"
 #include "timing/tick_engine.h"
 #include "ui/field_editor.h"
 #include "ui/panels.h"
@@ -79,7 +80,15 @@ void enterRaceEventName(Program& p) {
     }
 }
 
+// The race's elapsed time for the window title and the live file.
+void reportRace(Program& p, ChronoCount count, bool running) {
+    static constexpr auto TITLE = "Race Timer"_cp;
+    const EditField<40>& name = p.timers.highEventName;
+    reportFigure(p, 0, TITLE.data(), name.text(), name.length(), count, running);
+}
+
 void abandonRace(Program& p) {
+    reportRunEnds(p);
     restoreKeyboard(p);
     stopTickInterrupt(p);
     redrawStatusLine(p);
@@ -95,6 +104,7 @@ bool timeRace(Program& p) {
     t.selectedPrecision = MEDIUM;
     startTickInterrupt(p);
     beginRun(p);
+    reportRunBegins(p);
     drawRunBar(p, START_BAR, true);
     drawRunBar(p, TIME_BAR, false);
     drawRunBar(p, STOP_BAR, false);
@@ -114,6 +124,7 @@ bool timeRace(Program& p) {
         if (c.command == 'S') {
             t.timer1Started = ON;
             showMoment(p, c.totalAtKey1);
+            reportRace(p, c.timer1AtKey, true);
             switchKeyboardHandler(p, KeyHandler::RaceRunning);
             drawRunBar(p, START_BAR, false);
             drawRunBar(p, TIME_BAR, true);
@@ -124,7 +135,7 @@ bool timeRace(Program& p) {
     }
 
     bool finished = false;
-    ChronoCount lastFinish = 0;
+    ChronoCount lastFinish = 0, shown = 0;
     while (!finished) {
         const WatchedWords events = runEvents(t);
         const RunCommand c = takeRunCommand(p);
@@ -154,6 +165,8 @@ bool timeRace(Program& p) {
                 const ChronoCount running = t.timer1Count;
                 p.m.enableInterrupts();
                 showElapsed(p, 1, running);
+                reportRace(p, running, true);
+                shown = running;
             } else {
                 p.m.idleUntilChanged(events);
             }
@@ -162,7 +175,9 @@ bool timeRace(Program& p) {
 
     restoreKeyboard(p);
     stopTickInterrupt(p);
-    if (tm.finishesLeft < FINISHER_COUNT) showElapsed(p, 1, lastFinish);
+    if (tm.finishesLeft < FINISHER_COUNT) showElapsed(p, 1, shown = lastFinish);
+    reportRace(p, shown, false);
+    reportRunEnds(p);
     drawRunBar(p, TIME_BAR, false);
     drawRunBar(p, STOP_BAR, false);
     drawRunBar(p, INFO_BAR, true);

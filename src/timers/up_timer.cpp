@@ -13,6 +13,7 @@
 #include "timers/run_display.h"
 #include "timing/clock_sync.h"
 #include "timing/rtc_access.h"
+#include "timing/run_status.h"
 #include "timing/tick_engine.h"
 #include "ui/field_editor.h"
 #include "ui/panels.h"
@@ -121,8 +122,17 @@ void drawArmedBars(Program& p) {
     drawRunBar(p, DO_AGAIN_BAR, false);
 }
 
+// Timer 1 or 2 for the window title and the live file.
+void reportTimer(Program& p, int timer, ChronoCount count, bool running) {
+    static constexpr auto TITLE_1 = "Event Timer 1"_cp;
+    static constexpr auto TITLE_2 = "Event Timer 2"_cp;
+    const EditField<38>& name = timer == 1 ? p.timers.eventName1 : p.timers.eventName2;
+    reportFigure(p, timer - 1, timer == 1 ? TITLE_1.data() : TITLE_2.data(), name.text(), name.length(), count, running);
+}
+
 // Escape during a run: every handler goes, the displays stay as they are.
 void abandonRun(Program& p) {
+    reportRunEnds(p);
     restoreKeyboard(p);
     stopTickInterrupt(p);
     redrawStatusLine(p);
@@ -139,11 +149,13 @@ void runningCommand(Program& p, int timer, ChronoCount totalAtKey, ChronoCount t
         drawRunBar(p, timer == 1 ? STOP_1_BAR : STOP_2_BAR, false);
         showMoment(p, totalAtKey);
         showElapsed(p, timer, timerAtKey);
+        reportTimer(p, timer, timerAtKey, false);
     } else if (display == NEVER_STARTED) {
         started = ON;
         drawRunBar(p, timer == 1 ? START_1_BAR : START_2_BAR, false);
         drawRunBar(p, timer == 1 ? STOP_1_BAR : STOP_2_BAR, true);
         showMoment(p, totalAtKey);
+        reportTimer(p, timer, timerAtKey, true);
     }
     // Otherwise the timer has had its one start and stop of the run.
 }
@@ -155,8 +167,14 @@ void redrawRunning(Program& p) {
     p.m.disableInterrupts();
     const ChronoCount c1 = t.timer1Count, c2 = t.timer2Count;
     p.m.enableInterrupts();
-    if (t.timer1Started == ON) showElapsed(p, 1, c1);
-    if (t.timer2Started == ON) showElapsed(p, 2, c2);
+    if (t.timer1Started == ON) {
+        showElapsed(p, 1, c1);
+        reportTimer(p, 1, c1, true);
+    }
+    if (t.timer2Started == ON) {
+        showElapsed(p, 2, c2);
+        reportTimer(p, 2, c2, true);
+    }
 }
 
 // One run from the armed bars to its end; false when Escape abandoned it.
@@ -166,6 +184,7 @@ bool timeEvents(Program& p) {
     hideMouse(p);
     startTickInterrupt(p);
     beginRun(p);
+    reportRunBegins(p);
     drawArmedBars(p);
     installKeyboardHandler(p, KeyHandler::UpBeforeStart);
 
@@ -181,6 +200,8 @@ bool timeEvents(Program& p) {
             if (c.command != '2') t.timer1Started = ON;
             if (c.command != '1') t.timer2Started = ON;
             showMoment(p, c.totalAtKey1);
+            if (t.timer1Started) reportTimer(p, 1, c.timer1AtKey, true);
+            if (t.timer2Started) reportTimer(p, 2, c.timer2AtKey, true);
             switchKeyboardHandler(p, KeyHandler::UpRunning);
             t.redrawPending.store(0);
             drawRunBar(p, BOTH_BAR, false);
@@ -218,6 +239,7 @@ bool timeEvents(Program& p) {
 
     restoreKeyboard(p);
     stopTickInterrupt(p);
+    reportRunEnds(p);
     if (t.display1State == NEVER_STARTED) drawRunBar(p, START_1_BAR, false);
     if (t.display2State == NEVER_STARTED) drawRunBar(p, START_2_BAR, false);
     drawRunBar(p, INFO_BAR, true);

@@ -189,6 +189,54 @@ TEST(HostSettings, SettingsThatCannotWorkAreNamedWithWhatIsWrong) {
         }
     }
     EXPECT_FALSE(std::filesystem::exists(t.path + "/print.out"));  // checked, not created
+
+    struct LiveCase {
+        std::string setting;
+        std::string says;  // empty: usable
+    };
+    const LiveCase live[] = {
+        {t.path + "/live.txt", ""},
+        {t.path, "is a directory"},
+        {t.path + "/", "is a directory"},
+        {t.path + "/missing/live.txt", "no directory " + t.path + "/missing/"},
+    };
+    for (const LiveCase& c : live) {
+        std::string path;
+        error.clear();
+        EXPECT_EQ(checkLiveFileSetting(c.setting, path, error), c.says.empty()) << c.setting;
+        if (c.says.empty()) EXPECT_EQ(path, c.setting);
+        else EXPECT_EQ(error.rfind("TPX_LIVE_FILE: ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+    std::string path;
+    ASSERT_TRUE(checkLiveFileSetting("live.txt", path, error));
+    EXPECT_EQ(path, std::filesystem::current_path().string() + "/live.txt");  // fixed at the start
+
+    // The whole reading: one line naming the variable.
+    struct EnvCase {
+        const char *name, *value, *says;
+    } env[] = {
+        {"TPX_TITLE", "maybe", "TPX_TITLE: \"maybe\" is not a choice"},
+        {"TPX_ON_ALARM", "  ", "TPX_ON_ALARM: no command"},
+        {"TPX_LIVE_FILE", "/tpx-no-such-dir/live", "TPX_LIVE_FILE: no directory /tpx-no-such-dir/"},
+    };
+    ::setenv("TPX_DATA_DIR", t.path.c_str(), 1);
+    for (const EnvCase& c : env) {
+        ::setenv(c.name, c.value, 1);
+        HostSettings settings;
+        error.clear();
+        EXPECT_FALSE(readHostSettings(settings, "TPX16", true, error)) << c.name;
+        EXPECT_EQ(error.rfind(c.says, 0), 0u) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+        ::unsetenv(c.name);
+    }
+    ::setenv("TPX_TITLE", "off", 1);
+    ::setenv("TPX_ON_ALARM", "notify-send \"$TPX_EVENT\"", 1);
+    HostSettings settings;
+    ASSERT_TRUE(readHostSettings(settings, "TPX16", true, error)) << error;
+    EXPECT_FALSE(settings.title);
+    EXPECT_EQ(settings.alarmCommand, "notify-send \"$TPX_EVENT\"");
+    EXPECT_TRUE(settings.liveFile.empty());
 }
 
 TEST(HostPrinter, NoSinkIsOffLineAndAFileCollectsTheBytes) {
@@ -268,8 +316,12 @@ TEST(HostSettings, CursorStyleWhereTheTerminalTakesItWithoutSs) {
         {"dumb", false, false},                 {"vt100", false, false},      {"stterm", false, false},
         {nullptr, true, false},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(takesCursorStyle(c.term, c.tmux), c.takes) << (c.term ? c.term : "(null)") << " " << c.tmux;
+        // The same terminals show a title set by OSC 0.
+        EXPECT_EQ(takesTitle(c.term, c.tmux), c.takes) << (c.term ? c.term : "(null)") << " " << c.tmux;
+    }
+    EXPECT_TRUE(takesTitle("putty-256color", false));
 }
 
 }  // namespace tpx

@@ -53,6 +53,13 @@ TEST(CalibrationRun, LowOfExactlyADayStoresTheFiguresOfTheExample) {
     EXPECT_EQ(summary.substr(43, 11), "02 JAN 2000");
     const std::string file = sim.file("TPX16.CAL");
     EXPECT_EQ(file.substr(0, 20), le(320000, 8) + le(312500000, 8) + le(2451546, 4));
+    // The end of the run is an alarm, named by the run's title.
+    ASSERT_EQ(sim.backend.alarms.size(), 1u);
+    const Alarm& a = sim.backend.alarms[0].alarm;
+    EXPECT_EQ(a.kind, AlarmKind::Calibration);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(a.event.data())), "Low Precision Calibration");
+    EXPECT_GT(sim.backend.alarms[0].t, Simulation::seconds(t));
+    EXPECT_LT(sim.backend.alarms[0].t, Simulation::seconds(t + 1.0));
 }
 
 TEST(CalibrationRun, EscapeAtTheStopEntryKeepsTheOldFigures) {

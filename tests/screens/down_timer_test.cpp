@@ -241,6 +241,30 @@ TEST(DownTimerRun, OnlyTimer1StartedEndsTheRunAtItsZeroAndSoundsTheChime) {
     for (const Tone& tone : r.sim.backend.tones) EXPECT_NEAR(tone.length / 1e6, 54.9, 0.5);
 }
 
+// The zero is an alarm of the status service with the event name as typed,
+// shell metacharacters and all (the host passes it on in the environment).
+TEST(DownTimerRun, TheZeroRaisesAnAlarmWithTheEventNameAsTyped) {
+    DownRun r;
+    r.open(0);
+    const std::string name = "Eggs $(x) `y`;|'";
+    for (char c : name) r.key(typedKey(c));
+    r.names().settings({0, 0, 2}).begin();
+    const double started = r.t;
+    r.key(KEY_1).wait(3.0).key(KEY_ESC).run();
+    ASSERT_EQ(r.sim.backend.alarms.size(), 1u);
+    const Alarm& a = r.sim.backend.alarms[0].alarm;
+    EXPECT_EQ(a.kind, AlarmKind::Zero);
+    EXPECT_EQ(a.timer, 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(a.event.data())), name);
+    const double at = r.sim.backend.alarms[0].t / 1e9 - started;
+    EXPECT_GT(at, 2.0);
+    EXPECT_LT(at, 2.1);
+    // The figures end at zero, under the event name.
+    const StatusText& last = r.sim.backend.statusReports.back().status;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(last.lines[0].label.data())), name);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(last.lines[0].time.data())), "0:00:00.00");
+}
+
 // Both timers run; timer 1 reaches zero first, 1 pressed again changes
 // nothing while timer 2 goes on; its zero ends the run.
 TEST(DownTimerRun, ASecondStartKeyAfterZeroChangesNothingWhileTheOtherRuns) {

@@ -140,6 +140,44 @@ TEST(UpTimer, BothStartTogetherAndEachStopShowsItsOwnElapsedTime) {
     EXPECT_TRUE(pressed(done, 1, 31));
 }
 
+template <std::size_t N>
+std::string str(const std::array<std::uint8_t, N>& a) {
+    return std::string(reinterpret_cast<const char*>(a.data()));
+}
+
+// What the status service hears of a run (the window title and the live
+// file): the running time once a second, not at every tick, then the final
+// figure, and outside runs the screen's function.
+TEST(UpTimer, TheStatusServiceHearsTheRunningTimeOnceASecondAndTheStopFigure) {
+    UpTimer u;
+    const double start = u.eventTimers(0);
+    u.keyAt(start + 1.0, KEY_1);
+    u.keyAt(start + 4.5, KEY_1);
+    u.shotAt(start + 5.0);
+    u.run();
+    const auto& reports = u.sim.backend.statusReports;
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(str(reports.front().status.screen), "Time");
+    std::vector<std::string> running;
+    const StatusText* last = nullptr;
+    for (const auto& r : reports) {
+        const StatusText& s = r.status;
+        if (s.count == 0) continue;
+        EXPECT_EQ(str(s.screen), "Up Timer");
+        EXPECT_EQ(str(s.lines[0].label), "Event Timer 1");
+        if (s.run && s.lines[0].running) running.push_back(str(s.lines[0].time));
+        last = &s;
+    }
+    ASSERT_EQ(running.size(), 4u);
+    EXPECT_EQ(running[0], "0:00:00.00");
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(running[i].substr(0, 7), "0:00:0" + std::to_string(i)) << running[i];
+    ASSERT_NE(last, nullptr);
+    EXPECT_FALSE(last->run);
+    EXPECT_FALSE(last->lines[0].running);
+    EXPECT_EQ(str(last->lines[0].time), "0:00:03.50");
+    EXPECT_EQ(last->lines[0].wholeLength, 7);
+}
+
 TEST(UpTimer, MediumShowsTheIntervalToTheTickWithFourDecimals) {
     UpTimer u;
     const double start = u.eventTimers(1);

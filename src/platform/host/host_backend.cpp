@@ -10,7 +10,10 @@
 
 namespace tpx {
 
-HostBackend::HostBackend(const HostSettings& settings) : settings_(settings), printer_(settings.printer, settings.printerRaw) {
+HostBackend::HostBackend(const HostSettings& settings)
+    : settings_(settings),
+      printer_(settings.printer, settings.printerRaw),
+      status_(settings.liveFile, settings.alarmCommand) {
     if (settings_.sound) {
         tone_ = std::make_unique<ToneOutput>();
         if (!tone_->available()) tone_.reset();
@@ -60,6 +63,12 @@ void HostBackend::stop() {
     wakeCv_.notify_all();
     thread_.join();
     wakeForeground();
+    status_.stop();
+}
+
+void HostBackend::statusChanged(const StatusText& s) {
+    status_.update(s);
+    if (terminal_) terminal_->statusChanged();
 }
 
 void HostBackend::interruptThread() {

@@ -13,6 +13,7 @@
 #include "platform/host/host_printer.h"
 #include "platform/host/host_settings.h"
 #include "platform/host/host_sound.h"
+#include "platform/host/host_status.h"
 #include "platform/machine.h"
 
 namespace tpx {
@@ -50,6 +51,9 @@ public:
     void consoleWrite(const std::uint8_t* data, std::size_t n) override;
     std::uint8_t printerStatus() override { return printer_.status(); }
     std::uint8_t printerSend(std::uint8_t ch) override { return printer_.send(ch); }
+    void statusChanged(const StatusText& s) override;
+    void alarm(const Alarm& a) override { status_.alarm(a); }
+    HostStatus& status() { return status_; }
 
     // Starts the interrupt thread; the terminal (may be null) gets the bell,
     // the console text and the hints that video memory may have changed.
@@ -84,6 +88,7 @@ private:
 
     HostSettings settings_;
     PrinterSink printer_;
+    HostStatus status_;
     std::unique_ptr<ToneOutput> tone_;
     Machine* machine_ = nullptr;
     HostTerminal* terminal_ = nullptr;

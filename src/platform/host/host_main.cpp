@@ -76,6 +76,20 @@ void printHelp(const HostProgram& program) {
         "                device and its modem line, CTS or DCD, e.g. /dev/ttyS0:CTS\n"
         "                or /dev/ttyUSB0:DCD (CTS when no line is named).\n"
         "  TPX_SOUND     \"bell\": the terminal bell instead of a sound server.\n"
+        "  TPX_TITLE     \"off\": leave the terminal's window title alone. Otherwise\n"
+        "                it shows the running time during a run, and the screen's\n"
+        "                function outside runs; the user's title comes back on exit.\n"
+        "  TPX_ON_ALARM  a shell command run, detached and without output, when a\n"
+        "                down timer reaches zero, a game quarter ends, at the\n"
+        "                two-minute warning and at the end of a calibration run;\n"
+        "                it finds TPX_ALARM (zero, quarter, warning, calibration),\n"
+        "                TPX_EVENT (the event name, UTF-8) and TPX_TIMER (1 or 2) in\n"
+        "                its environment, e.g.\n"
+        "                TPX_ON_ALARM='notify-send Temporix \"$TPX_EVENT\"'\n"
+        "  TPX_LIVE_FILE a file that holds the running timers' labels and times\n"
+        "                during a run (UTF-8, replaced at most once a second by\n"
+        "                renaming a new file over it); after the run it keeps the\n"
+        "                final figures.\n"
         "\n"
         "Keys a terminal cannot send plainly:\n"
         "  Ctrl-Backspace  where the terminal reports modified keys, or Alt-Backspace\n"
@@ -169,6 +183,8 @@ int hostMain(const HostProgram& program, int argc, char** argv) {
     options.mouse = probe.mouse;
     options.utf8 = utf8;
     options.cursorStyle = takesCursorStyle(term, std::getenv("TMUX") != nullptr);
+    options.title = settings.title && takesTitle(term, std::getenv("TMUX") != nullptr);
+    options.product = productName(program);
     HostTerminal terminal(options);
     if (!terminal.begin(error)) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());

@@ -213,6 +213,33 @@ bool checkPrinterSetting(const std::string& setting, std::string& error) {
     return true;
 }
 
+bool checkLiveFileSetting(const std::string& setting, std::string& path, std::string& error) {
+    path = setting;
+    if (path[0] != '/') {
+        char cwd[4096];
+        if (!::getcwd(cwd, sizeof cwd)) {
+            error = "TPX_LIVE_FILE: " + setting + ": " + std::strerror(errno);
+            return false;
+        }
+        path = std::string(cwd) + "/" + setting;
+    }
+    struct stat st;
+    if (path.back() == '/' || (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+        error = "TPX_LIVE_FILE: " + setting + " is a directory";
+        return false;
+    }
+    const std::string dir = path.substr(0, path.rfind('/') + 1);
+    if (!isDirectory(dir)) {
+        error = "TPX_LIVE_FILE: no directory " + dir + " for " + setting;
+        return false;
+    }
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        error = "TPX_LIVE_FILE: cannot create files in " + dir + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 bool readHostSettings(HostSettings& s, const char* stem, bool create, std::string& error) {
     // Only where the data files are is wanted without create (--help).
     if (create) {
@@ -228,6 +255,22 @@ bool readHostSettings(HostSettings& s, const char* stem, bool create, std::strin
             }
             s.sound = false;
         }
+        if (const char* v = std::getenv("TPX_TITLE"); v && *v) {
+            if (std::strcmp(v, "off") != 0 && std::strcmp(v, "on") != 0) {
+                error = std::string("TPX_TITLE: \"") + v + "\" is not a choice (\"off\", or \"on\", the default)";
+                return false;
+            }
+            s.title = std::strcmp(v, "on") == 0;
+        }
+        if (const char* v = std::getenv("TPX_ON_ALARM"); v && *v) {
+            s.alarmCommand = v;
+            if (s.alarmCommand.find_first_not_of(" \t\n") == std::string::npos) {
+                error = "TPX_ON_ALARM: no command, only blanks (e.g. \"notify-send Temporix \\\"$TPX_EVENT\\\"\")";
+                return false;
+            }
+        }
+        if (const char* v = std::getenv("TPX_LIVE_FILE"); v && *v && !checkLiveFileSetting(v, s.liveFile, error))
+            return false;
     }
     const char* override = std::getenv("TPX_DATA_DIR");
     const std::string exeDir = executableDirectory();
@@ -308,7 +351,10 @@ bool terminalKnown(const char* name) {
     return true;
 }
 
-bool takesCursorStyle(const char* term, bool insideTmux) {
+namespace {
+// The terminals that take xterm's control sequences whatever their
+// description lists (tmux also under its screen names; screen itself not).
+bool xtermLike(const char* term, bool insideTmux) {
     if (!term) return false;
     const std::string t(term);
     auto family = [&](const char* name) {
@@ -321,6 +367,14 @@ bool takesCursorStyle(const char* term, bool insideTmux) {
                              "tmux", "contour", "mintty", "konsole", "vte", "gnome"})
         if (family(name)) return true;
     return false;
+}
+}  // namespace
+
+bool takesCursorStyle(const char* term, bool insideTmux) { return xtermLike(term, insideTmux); }
+
+bool takesTitle(const char* term, bool insideTmux) {
+    if (xtermLike(term, insideTmux)) return true;
+    return term && (std::strncmp(term, "putty", 5) == 0 || std::strncmp(term, "iterm", 5) == 0);
 }
 
 TerminalProbe probeTerminal(int fd) {

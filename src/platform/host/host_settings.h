@@ -19,6 +19,9 @@ struct HostSettings {
     std::string serialLine;     // "CTS" or "DCD"
     std::string dataDirectory;  // resolved drive C:
     bool sound = true;          // TPX_SOUND=bell (or off): the terminal bell only
+    bool title = true;          // TPX_TITLE=off: the terminal's title is left alone
+    std::string alarmCommand;   // TPX_ON_ALARM: a shell command run on each alarm
+    std::string liveFile;       // TPX_LIVE_FILE: absolute path of the live file
 };
 
 // Reads and checks the TPX_ variables and resolves the data directory,
@@ -48,6 +51,10 @@ bool parseSerialSetting(const std::string& setting, std::string& device, std::st
 // closed to this user. What may change while the program runs (a printer
 // switched off) is left to the printer's status.
 bool checkPrinterSetting(const std::string& setting, std::string& error);
+// TPX_LIVE_FILE: a file (not a directory) in a directory that exists and
+// takes new files (the temporary file of each replacement); made absolute
+// against the current directory.
+bool checkLiveFileSetting(const std::string& setting, std::string& path, std::string& error);
 
 // A separator character as code page 437, or the fallback when the locale
 // gives none or one the code page cannot show. Space-like separators become
@@ -72,6 +79,8 @@ bool terminalKnown(const char* name);
 // Whether a terminal of this type takes the cursor-style sequence
 // (CSI n SP q) even where its description has no Ss for it.
 bool takesCursorStyle(const char* term, bool insideTmux);
+// Whether it shows a window title set by OSC 0 (tmux: the pane title).
+bool takesTitle(const char* term, bool insideTmux);
 
 struct TerminalProbe {
     bool ok = false;

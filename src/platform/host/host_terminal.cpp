@@ -95,6 +95,12 @@ constexpr const char* MOUSE_ON = "\033[?1000h\033[?1003h\033[?1006h";
 constexpr const char* CURSOR_STYLE = "\033[%p1%d q";
 constexpr const char* CURSOR_STYLE_DEFAULT = "\033[0 q";
 constexpr const char* MOUSE_OFF = "\033[?1006l\033[?1003l\033[?1000l";
+// The title: saved on the terminal's title stack, set with OSC 0, and at the
+// end emptied and then taken back from the stack. A terminal without a stack
+// ignores the pop and is left with the empty title.
+constexpr const char* TITLE_PUSH = "\033[22;0t";
+// ST ends the OSC: a BEL would count as a bell wherever output is watched.
+constexpr const char* TITLE_RESTORE = "\033]0;\033\\\033[23;0t";
 
 Nanos monotonic() { return HostBackend::monotonicNanos(); }
 
@@ -194,6 +200,11 @@ void HostTerminal::videoMaybeChanged() {
     if (machine_->video.generation.load(std::memory_order_relaxed) == renderedGeneration_.load(std::memory_order_relaxed))
         return;
     if (!wakePending_.exchange(true)) wake();
+}
+
+void HostTerminal::statusChanged() {
+    if (!options_.title || statusPending_.exchange(true)) return;
+    wake();
 }
 
 void HostTerminal::bell() {
@@ -427,6 +438,9 @@ void HostTerminal::run() {
             }
         }
 
+        // The title, between frames.
+        if (statusPending_.exchange(false) || (titlePushed_ && title_.empty())) updateTitle();
+
         if (killAt && monotonic() >= killAt) {
             leaveFullScreen();
             ::tcflush(STDIN_FILENO, TCIFLUSH);
@@ -474,11 +488,18 @@ void HostTerminal::enterFullScreen() {
     }
     setUpColours();
     if (options_.mouse) emit(MOUSE_ON);
+    if (options_.title) {
+        emit(TITLE_PUSH);
+        titlePushed_ = true;
+        title_.clear();
+        titleGeneration_ = 0;
+    }
 
     // The way back, for a crash.
     // CAN first: it cuts short a sequence a frame was in the middle of.
     std::string back = "\030";
     if (options_.mouse) back += MOUSE_OFF;
+    if (options_.title) back += TITLE_RESTORE;
     appendCapability(back, capability("rmkx"));
     if (cursorStyleCap_) back += CURSOR_STYLE_DEFAULT;
     if (mode_ == ColourMode::Exact) appendCapability(back, capability("oc"));
@@ -500,6 +521,10 @@ void HostTerminal::leaveFullScreen() {
     refresh();  // what the library still holds goes first
     if (options_.mouse) emit(MOUSE_OFF);
     if (cursorStyle_ >= 0) emit(CURSOR_STYLE_DEFAULT);
+    if (titlePushed_) {
+        emit(TITLE_RESTORE);
+        titlePushed_ = false;
+    }
     if (mode_ == ColourMode::Exact)
         emit(capability("oc"));
     keypad(stdscr, FALSE);
@@ -511,6 +536,20 @@ void HostTerminal::leaveFullScreen() {
     fullScreen_.store(false);
     if (heldLength_ > 0) writeAll(heldConsole_, heldLength_);
     heldLength_ = 0;
+}
+
+void HostTerminal::updateTitle() {
+    if (!options_.title || !fullScreen_.load()) return;
+    HostStatus& status = backend_->status();
+    const std::uint64_t generation = status.generation();
+    if (generation == titleGeneration_ && !title_.empty()) return;
+    titleGeneration_ = generation;
+    std::string title = statusTitle(status.latest(), options_.product);
+    if (title == title_) return;
+    title_ = title;
+    // The texts are glyphs: no control character can end the sequence early.
+    const std::string sequence = "\033]0;" + title + "\033\\";
+    writeAll(sequence.data(), sequence.size());
 }
 
 int HostTerminal::pairOf(int fg, int bg) const { return pairBase_ + fg + pairStride_ * bg; }

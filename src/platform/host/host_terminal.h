@@ -33,6 +33,10 @@ struct TerminalOptions {
     bool utf8 = true;
     // The terminal takes CSI n SP q though its description has no Ss.
     bool cursorStyle = false;
+    // The window title follows the status service (OSC 0), and the user's
+    // title comes back at the end.
+    bool title = false;
+    std::string product;  // UTF-8, for the title
 };
 
 class HostTerminal {
@@ -64,6 +68,8 @@ public:
     // Cheap: wakes the thread only when video memory changed since the last
     // frame.
     void videoMaybeChanged();
+    // The status service has a new report (the title may change).
+    void statusChanged();
 
 private:
     void run();
@@ -76,6 +82,7 @@ private:
     void applyPalette(bool all);
     void draw();
     void drawNotice();
+    void updateTitle();
     int pairOf(int fg, int bg) const;
     // A decoded input into the pending queue (or dropped, with the beep).
     void queue(const HostInput& in);
@@ -92,6 +99,10 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> wakePending_{false};
     std::atomic<bool> bell_{false};
+    std::atomic<bool> statusPending_{false};
+    std::uint64_t titleGeneration_ = 0;
+    std::string title_;  // as last sent
+    bool titlePushed_ = false;
     std::atomic<std::uint32_t> renderedGeneration_{0};
     std::uint32_t startGeneration_ = 0;
     std::uint8_t startMode_ = 3;

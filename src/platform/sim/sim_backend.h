@@ -47,6 +47,8 @@ public:
     std::uint8_t printerSend(std::uint8_t ch) override;
     int injectedFault(FileOp op) override;
     void countingLoop(Machine& m, std::atomic<std::uint16_t>& stop, std::uint64_t& count) override;
+    void statusChanged(const StatusText& s) override { statusReports.push_back({now_, s}); }
+    void alarm(const Alarm& a) override { alarms.push_back({now_, a}); }
     // Free bytes the data drive reports at most (negative: the real figure).
     std::int64_t freeSpace = -1;
     std::int64_t freeSpaceLimit() override { return freeSpace; }
@@ -78,6 +80,17 @@ public:
     std::size_t writableBytes(std::size_t want) override;
 
     std::vector<Tone> tones;
+    // The status service, as reported, with the virtual time of each report.
+    struct TimedStatus {
+        Nanos t;
+        StatusText status;
+    };
+    struct TimedAlarm {
+        Nanos t;
+        Alarm alarm;
+    };
+    std::vector<TimedStatus> statusReports;
+    std::vector<TimedAlarm> alarms;
     std::string console;
     std::string printed;
     std::uint8_t printerStatusByte = PRINTER_NOT_BUSY | PRINTER_SELECTED;

@@ -151,8 +151,8 @@ std::string str(const std::array<std::uint8_t, N>& a) {
 TEST(UpTimer, TheStatusServiceHearsTheRunningTimeOnceASecondAndTheStopFigure) {
     UpTimer u;
     const double start = u.eventTimers(0);
-    u.keyAt(start + 1.0, KEY_1);
-    u.keyAt(start + 4.5, KEY_1);
+    u.keyAt(start + 1.0, typedKey('1'));
+    u.keyAt(start + 4.5, typedKey('1'));
     u.shotAt(start + 5.0);
     u.run();
     const auto& reports = u.sim.backend.statusReports;

@@ -167,6 +167,7 @@ bool timeRace(Program& p) {
                 showElapsed(p, 1, running);
                 reportRace(p, running, true);
                 shown = running;
+                waitAfterRedraw(p, events);
             } else {
                 p.m.idleUntilChanged(events);
             }

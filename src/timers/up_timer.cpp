@@ -233,8 +233,12 @@ bool timeEvents(Program& p) {
             continue;
         }
         if (c.command != 0) continue;
-        if (t.redrawPending.load() == ON) redrawRunning(p);
-        else p.m.idleUntilChanged(events);
+        if (t.redrawPending.load() == ON) {
+            redrawRunning(p);
+            waitAfterRedraw(p, events);
+        } else {
+            p.m.idleUntilChanged(events);
+        }
     }
 
     restoreKeyboard(p);

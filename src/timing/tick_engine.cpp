@@ -372,6 +372,12 @@ RunCommand takeRunCommand(Program& p) {
 
 WatchedWords runEvents(const TimingState& t) { return WatchedWords::of({&t.commandsDelivered, &t.redrawPending}); }
 
+void waitAfterRedraw(Program& p, const WatchedWords& events) {
+    WatchedWords commands = events;
+    commands.count = 1;  // commandsDelivered alone
+    p.m.idleUntilChanged(commands, RUNNING_REDRAW_INTERVAL);
+}
+
 void installIntercept(Program& p) {
     if (!ps2Path(p)) return;
     p.timing.saved15 = p.m.getVector(0x15);

@@ -102,6 +102,12 @@ RunCommand takeRunCommand(Program& p);
 // timer. Read it before looking at the queue and redrawPending, and hand it
 // to Machine::idleUntilChanged when there was nothing to do.
 WatchedWords runEvents(const TimingState& t);
+// A screen redraws a running timer at most this often: no terminal shows
+// more, and the final times come from the key snapshots anyway.
+inline constexpr Nanos RUNNING_REDRAW_INTERVAL = 20'000'000;
+// After a redraw: only a command (of those counted in `events`) ends the wait
+// before the next redraw is due.
+void waitAfterRedraw(Program& p, const WatchedWords& events);
 void installKeyboardHandler(Program& p, KeyHandler handler);
 // After the first start a screen changes the installed handler's actions.
 // (The up and race before-start handlers already hand over to their running

@@ -52,11 +52,22 @@ AfterRun waitAfterRun(Program& p, const TextWindow& window, const CommandBar (&b
 void writeElapsedLine(Program& p, std::uint8_t row, ChronoCount count) {
     ElapsedText e;
     formatElapsed(p.layouts, count, e);
-    const std::uint8_t secondsColumn = p.layouts.displayDecimals == 2 ? 49 : 48;
-    value(p, e.hours, row, 30);
-    value(p, e.minutes, row, 42);
-    value(p, e.seconds, row, secondsColumn);
-    value(p, e.fraction, row, static_cast<std::uint8_t>(secondsColumn + 2));
+    // One write of columns 30 on (the gaps are blank), as a running timer
+    // redraws it many times a second.
+    constexpr int FIRST = 30;
+    char line[32];
+    const int secondsAt = (p.layouts.displayDecimals == 2 ? 49 : 48) - FIRST;
+    int end = 0;
+    auto put = [&](const char* field, int at) {
+        while (end < at) line[end++] = ' ';
+        for (const char* c = field; *c; ++c) line[end++] = *c;
+    };
+    put(e.hours, 0);
+    put(e.minutes, 42 - FIRST);
+    put(e.seconds, secondsAt);
+    put(e.fraction, secondsAt + 2);
+    line[end] = '\0';
+    value(p, line, row, FIRST);
 }
 
 void writeMoment(Program& p, std::uint8_t row, std::uint8_t column, ChronoCount count) {

@@ -102,9 +102,10 @@ RunCommand takeRunCommand(Program& p);
 // timer. Read it before looking at the queue and redrawPending, and hand it
 // to Machine::idleUntilChanged when there was nothing to do.
 WatchedWords runEvents(const TimingState& t);
-// A screen redraws a running timer at most this often: no terminal shows
-// more, and the final times come from the key snapshots anyway.
-inline constexpr Nanos RUNNING_REDRAW_INTERVAL = 20'000'000;
+// A screen redraws a running timer at most 30 times a second: the digits
+// move smoothly, the whole program stays below 1% of a core at 4,096 Hz,
+// and the times shown at a stop come from the key snapshots anyway.
+inline constexpr Nanos RUNNING_REDRAW_INTERVAL = 33'333'333;
 // After a redraw: only a command (of those counted in `events`) ends the wait
 // before the next redraw is due.
 void waitAfterRedraw(Program& p, const WatchedWords& events);

@@ -2,7 +2,8 @@
 // outside source, the figures and the file.
 #pragma once
 
-#include "calibration/calibration_table.h"
+#include "timing/precision.h"
+
 
 namespace tpx {
 

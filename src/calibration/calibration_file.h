@@ -2,7 +2,8 @@
 // screen, and the refusal of levels without calibration data.
 #pragma once
 
-#include "calibration/calibration_table.h"
+#include "timing/precision.h"
+
 
 namespace tpx {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "calibration/calibration_table.h"
+#include "timing/precision.h"
 
 namespace tpx {
 

@@ -8,8 +8,6 @@
 
 namespace tpx {
 
-enum PrecisionLevel : std::uint8_t { LOW = 0, MEDIUM = 1, HIGH = 2 };
-
 struct CalibrationTable : ByteRecord<64> {
     static constexpr int PS2_OFFSET = 60;
 

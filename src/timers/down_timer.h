@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "calibration/calibration_table.h"
+#include "timing/precision.h"
 #include "timing/wide_arithmetic.h"
 #include "timers/timers_state.h"
 

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "calibration/calibration_table.h"
 #include "platform/handler.h"
 #include "platform/machine.h"
+#include "timing/precision.h"
 #include "timing/wide_arithmetic.h"
 
 namespace tpx {

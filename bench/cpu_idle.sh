@@ -2,8 +2,10 @@
 # Whole-process measurement of tpx16 in a real terminal (tmux, 80x25), side
 # by side with tty-clock -s (a small terminal clock, the yardstick) when it
 # is installed (Debian package tty-clock; for this benchmark only):
-#  - time from exec to the first frame (the title on the screen), the median
-#    of RUNS starts on a pseudo-terminal;
+#  - time from exec to the first frame (the main screen with its title
+#    block), and to the Time screen's title line, which follows the start-up's
+#    measurement of the auto-repeat delays (one whole system-timer tick): the
+#    median of RUNS starts on a pseudo-terminal;
 #  - over SECONDS (default 60) on the Time screen, on About, on Calibrate and
 #    during a Medium calibration run, with tty-clock running meanwhile:
 #    CPU as a percentage of one core, wake-ups a second of the whole process
@@ -53,25 +55,27 @@ ff() {
         "$frame" "$pattern" "$quit" "$@" | awk '{ print $3 }'
     done | median
 }
-ff_tpx=$(TPX_DATA_DIR=$dir TERM=xterm-256color ff 'Chronograph' '\e' "$prog")
+ff_tpx=$(TPX_DATA_DIR=$dir TERM=xterm-256color ff 'Temporix' '\e' "$prog")
+ff_title=$(TPX_DATA_DIR=$dir TERM=xterm-256color ff 'Chronograph' '\e' "$prog")
 ff_clock=-
 [ -n "$clock" ] && ff_clock=$(TERM=xterm-256color ff "$(date +%Y-)" 'q' "$clock" -s)
 
 # ---- idle and run costs ---------------------------------------------------
-# CPU ticks, context switches of every thread, bytes written: one line.
+# CPU nanoseconds and context switches (each a wake-up) of every thread, and
+# the bytes written: one line.
 sample() {
-    local pid=$1 cs=0 f
-    for f in /proc/"$pid"/task/*/status; do
-        cs=$((cs + $(awk '/ctxt_switches/ { s += $2 } END { print s }' "$f" 2>/dev/null || echo 0)))
+    local pid=$1 ns=0 cs=0 t
+    for t in /proc/"$pid"/task/*; do
+        ns=$((ns + $(cut -d' ' -f1 "$t/schedstat" 2>/dev/null || echo 0)))
+        cs=$((cs + $(awk '/ctxt_switches/ { s += $2 } END { print s + 0 }' "$t/status" 2>/dev/null || echo 0)))
     done
-    echo "$(awk '{ print $14 + $15 }' /proc/"$pid"/stat) $cs $(awk '/^wchar/ { print $2 }' /proc/"$pid"/io) $(now_ms)"
+    echo "$ns $cs $(awk '/^wchar/ { print $2 }' /proc/"$pid"/io) $(now_ms)"
 }
-hz=$(getconf CLK_TCK)
 # Figures of one process between two samples: CPU %, wake-ups/s, bytes/s.
 figures() {
-    awk -v hz="$hz" -v a="$1" -v b="$2" 'BEGIN {
+    awk -v a="$1" -v b="$2" 'BEGIN {
         split(a, x, " "); split(b, y, " "); s = (y[4] - x[4]) / 1000
-        printf "%7.3f%% %7.1f/s %9.1f B/s", 100 * (y[1] - x[1]) / hz / s, (y[2] - x[2]) / s, (y[3] - x[3]) / s
+        printf "%7.3f%% %7.1f/s %9.1f B/s", 100 * (y[1] - x[1]) / 1e9 / s, (y[2] - x[2]) / s, (y[3] - x[3]) / s
     }'
 }
 measure() {
@@ -97,6 +101,7 @@ sleep 2  # the Time screen's bars are drawn
 echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 printf "%-26s %8s %9s %13s   | %s\n" "" "CPU" "wake-ups" "to terminal" "tty-clock -s: the same"
 printf "%-26s %s   | %s\n" "time to first frame" "$(printf '%7s ms' "$ff_tpx")" "$ff_clock ms"
+printf "%-26s %s\n" "time to the Time title" "$(printf '%7s ms' "$ff_title")"
 measure "Time screen (bars)" "$secs"
 tm send-keys -t b Up Up
 wait_for 'A Computer Chronograph'

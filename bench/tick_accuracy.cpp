@@ -29,6 +29,24 @@ double cpuSeconds() {
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// Context switches of every thread of this process: each is a wake-up.
+std::uint64_t wakeUps() {
+    std::uint64_t n = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::FILE* f = std::fopen((task.path() / "status").c_str(), "r");
+        if (!f) continue;
+        char line[256];
+        unsigned long long v;
+        while (std::fgets(line, sizeof line, f)) {
+            if (std::sscanf(line, "voluntary_ctxt_switches: %llu", &v) == 1 ||
+                std::sscanf(line, "nonvoluntary_ctxt_switches: %llu", &v) == 1)
+                n += v;
+        }
+        std::fclose(f);
+    }
+    return n;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,13 +73,12 @@ int main(int argc, char** argv) {
     const Nanos t0 = machine.now();
     const double cpu0 = cpuSeconds();
     const std::uint64_t wakes0 = machine.activityCount();
-    // As a run screen with nothing to redraw waits: for a command.
+    const std::uint64_t switches0 = wakeUps();
+    // As a run screen with nothing to redraw waits: for a key.
     const Nanos end = t0 + static_cast<Nanos>(seconds * 1e9);
-    std::uint64_t foregroundWakes = 0;
-    for (Nanos now = machine.now(); now < end; now = machine.now()) {
+    for (Nanos now = machine.now(); now < end; now = machine.now())
         machine.idleUntilChanged({&p.timing.stopSignal}, end - now);
-        ++foregroundWakes;
-    }
+    const std::uint64_t switches = wakeUps() - switches0;
     machine.disableInterrupts();
     const Nanos t1 = machine.now();
     const std::uint64_t ticks = p.timing.totalCount;
@@ -74,9 +91,9 @@ int main(int argc, char** argv) {
     const double diff = static_cast<double>(ticks) - expected;
     std::printf("Medium run: %.3f s of the monotonic clock, %llu ticks dispatched, %.1f expected (%+.2f)\n",
                 elapsed, static_cast<unsigned long long>(ticks), expected, diff);
-    std::printf("CPU: %.3f%% of one core; %llu events dispatched, foreground woke %.1f times a second\n",
+    std::printf("CPU: %.3f%% of one core; %llu events dispatched; %.1f wake-ups a second, all threads\n",
                 100.0 * cpu / elapsed, static_cast<unsigned long long>(machine.activityCount() - wakes0),
-                static_cast<double>(foregroundWakes) / elapsed);
+                static_cast<double>(switches) / elapsed);
 
     // High: passes of the counting loop in one second, stopped by a key.
     std::vector<double> rates;

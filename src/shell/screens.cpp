@@ -9,6 +9,7 @@
 #include "text/cp437.h"
 #include "ui/panels.h"
 #include "timers/down_timer.h"
+#include "timers/lap_timer.h"
 #include "timers/up_timer.h"
 
 namespace tpx {
@@ -36,6 +37,7 @@ InputEvent functionScreen(Program& p, int item, int previous) {
     if (item == MENU_CALIBRATE) return runCalibrateScreen(p, previous);
     if (item == MENU_UP_TIMER) return runUpTimerScreen(p, previous);
     if (item == MENU_DOWN_TIMER) return runDownTimerScreen(p, previous);
+    if (item == MENU_LAP_TIMER) return runLapTimerScreen(p, previous);
     if (item == MENU_DATES) return runDatesScreen(p, previous);
     return notYetAvailable(p, item, previous);
 }

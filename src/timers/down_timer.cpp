@@ -54,10 +54,6 @@ const CommandBar START_BARS[2] = {START1_BAR, START2_BAR};
 // What the mouse reaches after a run, and the keys it stands for.
 const CommandBar AFTER_RUN_BARS[3] = {INFO_BAR, AGAIN_BAR, ESCAPE_BAR};
 
-// Letters count with a character code above 40h (not Alt combinations or
-// extended keys on the same scan code).
-bool isLetterKey(std::uint16_t key, std::uint8_t scan) { return (key >> 8) == scan && (key & 0xFF) > 0x40; }
-
 void label(Program& p, AttrText text, int row, int col, std::uint8_t attr = LABEL_ATTR, std::uint8_t mono = LABEL_MONO) {
     writeText(p, text, &WORK_AREA, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col), attr, mono);
 }
@@ -66,15 +62,6 @@ void value(Program& p, const char* text, int row, int col) {
     label(p, ascii(text), row, col, RUN_VALUE_ATTR, RUN_VALUE_MONO);
 }
 
-// The line between the work area and the command strip (work-area row 17).
-void drawSeparator(Program& p) {
-    static constexpr auto SEPARATOR = "╠═╣"_cp;
-    drawLine(p, SEPARATOR, WORK_AREA, 17, 0, 58);
-}
-void eraseSeparator(Program& p) {
-    static constexpr auto SIDES = "║ ║"_cp;
-    drawLine(p, SIDES, WORK_AREA, 17, 0, 58);
-}
 
 TextWindow setUpArea(Program& p) {
     return TextWindow{p.timers.setUpSave, 2, 22, 19, 79, 0x17, 0x1F, DOUBLE_FRAME};
@@ -248,13 +235,6 @@ void showZero(Program& p, int timer) {
     value(p, medium ? "00.0000" : "00.00", row, medium ? 48 : 49);
 }
 
-ChronoCount copyCount(Program& p, const ChronoCount& count) {
-    p.m.disableInterrupts();
-    const ChronoCount c = count;
-    p.m.enableInterrupts();
-    return c;
-}
-
 // The chime during a run: the system timer, whose ticks count its tones,
 // is let through for as long as it sounds.
 void chimeDuringRun(Program& p) {
@@ -396,17 +376,6 @@ RunEnd normalRun(Program& p) {
     return RunEnd::Ended;
 }
 
-// A key from the BIOS buffer without waiting, or 0.
-std::uint16_t pollKey(Program& p) {
-    Regs r;
-    r.setAh(0x01);
-    p.m.interrupt(0x16, r);
-    if (r.zero) return 0;
-    r = Regs{};
-    r.setAh(0x00);
-    p.m.interrupt(0x16, r);
-    return r.ax;
-}
 
 void drawTimeoutSign(Program& p, bool on) {
     static constexpr auto SIGN = " Timeout "_cp;
@@ -443,7 +412,7 @@ RunEnd gameRun(Program& p) {
     drawRunBar(p, TIMEOUT_BAR, true);
     bool timeout = false;
     for (;;) {
-        const std::uint16_t key = pollKey(p);
+        const std::uint16_t key = pollRunKey(p);
         if ((key >> 8) == SCAN_ESC) {
             abandon(p, false);
             return RunEnd::Abandoned;

@@ -4,6 +4,7 @@
 #include "platform/bios/key_codes.h"
 #include "program.h"
 #include "shell/input.h"
+#include "text/cp437.h"
 #include "timing/layouts.h"
 #include "ui/panels.h"
 #include "ui/screen.h"
@@ -29,7 +30,9 @@ void drawRunBar(Program& p, const CommandBar& bar, bool active) {
 void saveCommandStrip(Program& p) { saveUnder(p, COMMAND_STRIP, false); }
 void restoreCommandStrip(Program& p) { restoreUnder(p, COMMAND_STRIP, false); }
 
-AfterRun waitAfterRun(Program& p, const TextWindow& window, const CommandBar (&bars)[3]) {
+namespace {
+
+AfterRun waitForBars(Program& p, const TextWindow& window, const CommandBar* bars, int count) {
     BarTracker tracker;
     for (;;) {
         const InputEvent e = waitEvent(p);
@@ -37,16 +40,57 @@ AfterRun waitAfterRun(Program& p, const TextWindow& window, const CommandBar (&b
         if (e.isMouse()) {
             scan = 0;
             if (e.released()) {
-                const int hit = trackRelease(p, tracker, window, bars, 3, e.col, e.row);
+                const int hit = trackRelease(p, tracker, window, bars, count, e.col, e.row);
                 if (hit >= 0) return static_cast<AfterRun>(hit);
             } else {
-                trackPress(p, tracker, window, bars, 3, e.col, e.row);
+                trackPress(p, tracker, window, bars, count, e.col, e.row);
             }
         }
         if (scan == SCAN_I) return AfterRun::Info;
         if (scan == SCAN_D) return AfterRun::DoAgain;
         if (scan == SCAN_ESC) return AfterRun::Escape;
+        if (count == 6 && scan == SCAN_R) return AfterRun::Report;
+        if (count == 6 && scan == SCAN_F) return AfterRun::File;
+        if (count == 6 && scan == SCAN_P) return AfterRun::PrtFile;
     }
+}
+
+}  // namespace
+
+AfterRun waitAfterRun(Program& p, const TextWindow& window, const CommandBar (&bars)[3]) {
+    return waitForBars(p, window, bars, 3);
+}
+
+AfterRun waitAfterRun(Program& p, const TextWindow& window, const CommandBar (&bars)[6]) {
+    return waitForBars(p, window, bars, 6);
+}
+
+void drawSeparator(Program& p) {
+    static constexpr auto SEPARATOR = "╠═╣"_cp;
+    drawLine(p, SEPARATOR, WORK_AREA, 17, 0, 58);
+}
+
+void eraseSeparator(Program& p) {
+    static constexpr auto SIDES = "║ ║"_cp;
+    drawLine(p, SIDES, WORK_AREA, 17, 0, 58);
+}
+
+std::uint16_t pollRunKey(Program& p) {
+    Regs r;
+    r.setAh(0x01);
+    p.m.interrupt(0x16, r);
+    if (r.zero) return 0;
+    r = Regs{};
+    r.setAh(0x00);
+    p.m.interrupt(0x16, r);
+    return r.ax;
+}
+
+ChronoCount copyCount(Program& p, const ChronoCount& count) {
+    p.m.disableInterrupts();
+    const ChronoCount c = count;
+    p.m.enableInterrupts();
+    return c;
 }
 
 void writeElapsedLine(Program& p, std::uint8_t row, ChronoCount count) {

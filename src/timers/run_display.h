@@ -29,11 +29,34 @@ void restoreCommandStrip(Program& p);
 inline constexpr auto INFO_LABEL = "   I`71nfo   "_cp;
 inline constexpr auto DO_AGAIN_LABEL = " D`71o Again "_cp;
 inline constexpr auto ESCAPE_LABEL = "  Esc`71ape  "_cp;
-enum class AfterRun { Info, DoAgain, Escape };
+// The lap and split timers add Report, File and Prt File.
+inline constexpr auto REPORT_LABEL = "  R`71eport  "_cp;
+inline constexpr auto FILE_LABEL = "   F`71ile   "_cp;
+inline constexpr auto PRT_FILE_LABEL = " P`71rt File "_cp;
+enum class AfterRun { Info, DoAgain, Escape, Report, File, PrtFile };
 
 // The wait after a run: I, D or Escape, or a mouse release on one of the
 // bars (of `window`), which show the pressed look while the button holds them.
 AfterRun waitAfterRun(Program& p, const TextWindow& window, const CommandBar (&bars)[3]);
+// The same with R, F and P and their bars after the first three.
+AfterRun waitAfterRun(Program& p, const TextWindow& window, const CommandBar (&bars)[6]);
+
+// The line between the work area and the command strip (work-area row 17),
+// drawn while a timer's run screen stands, and its erasure.
+void drawSeparator(Program& p);
+void eraseSeparator(Program& p);
+
+// The runs that leave keys in the BIOS buffer (game clocks, split timer):
+// the next key without waiting, or 0.
+std::uint16_t pollRunKey(Program& p);
+// A key of that letter typed as a letter (upper or lower case), not an Alt
+// combination or an extended key on the same scan code.
+constexpr bool isLetterKey(std::uint16_t key, std::uint8_t scan) {
+    return (key >> 8) == scan && (key & 0xFF) > 0x40;
+}
+
+// A running count copied under the interrupt guard, never torn.
+ChronoCount copyCount(Program& p, const ChronoCount& count);
 
 // Values of a run on the blue work area, and its titles.
 inline constexpr std::uint8_t RUN_VALUE_ATTR = 0x1E, RUN_VALUE_MONO = 0x0F;

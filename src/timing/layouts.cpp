@@ -105,6 +105,8 @@ void applyCountrySeparators(LayoutState& state, const CountrySeparators& separat
     state.templates.momentTime[2] = separators.time;
     state.templates.momentTime[5] = separators.time;
     state.templates.fraction[0] = separators.decimal;
+    state.templates.lapBox[2] = state.templates.lapBox[5] = separators.time;
+    state.templates.lapBox[8] = separators.decimal;
 }
 
 void valueToDigits(NumberScratch& scratch, std::uint32_t value, unsigned places) noexcept {

@@ -72,6 +72,10 @@ inline constexpr std::size_t MOMENT_TIME_MAX_LENGTH = MOMENT_TIME_POINT_AT + 1 +
 struct TimeTemplates {
     char momentTime[MOMENT_TIME_MAX_LENGTH + 1] = "00:00:00.0000000000";  // the point stays a full stop
     char fraction[MAX_DECIMALS + 2] = ".0000000000";  // decimal separator, then the digits
+    // Hours, minutes, seconds and 4 decimals of the lap timer's current-lap
+    // box (its first 11 characters at the Low rate): the time separator at 2
+    // and 5, the decimal separator at 8.
+    char lapBox[14] = "00 00 00 0000";
 };
 
 // One per program: the conversion scratch, the country separators and the

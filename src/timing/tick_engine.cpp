@@ -90,6 +90,19 @@ void gameTick(Program& p, Regs&) {
     endRtcInterrupt(p);
 }
 
+void splitTick(Program& p, Regs&) {
+    TimingState& t = p.timing;
+    p.m.bda[0x18] &= static_cast<std::uint8_t>(~0x08);  // no Pause either
+    const ChronoCount d = p.calibration.secondsPerTick(LOW);
+    t.totalCount = addCount(t.totalCount, d);
+    if (t.splitCounting.load(std::memory_order_relaxed) == ON) {
+        t.redrawPending.store(ON, std::memory_order_relaxed);
+        ChronoCount& total = t.splitEvent.load(std::memory_order_relaxed) == 1 ? t.timer1Count : t.timer2Count;
+        total = addCount(total, d);
+    }
+    endRtcInterrupt(p);
+}
+
 void calibrationTick(Program& p, Regs&) {
     TimingState& t = p.timing;
     if (t.selectedPrecision == LOW) ++t.lowCalibrationTicks;
@@ -162,6 +175,40 @@ void downBeforeStartKeys(TimingState& t, std::uint8_t code) {
     t.keyHandler = KeyHandler::DownRunning;
 }
 
+// The lap timer before its start: S starts the elapsed time at the key and
+// hands over to lapRunKeys.
+void lapPreStartKeys(TimingState& t, std::uint8_t code) {
+    t.totalAtKey1 = t.totalCount;
+    if (code == 0x01) {
+        deliver(t, 1);
+    } else if (code == 0x1F) {
+        t.lapCount = 0;
+        toggle(t.timer2Running);
+        deliver(t, 'S');
+        t.keyHandler = KeyHandler::LapRunning;
+    }
+}
+
+// Each L keeps its own snapshot in its command; the 1,024th lap stops the
+// elapsed time at its key, as S would, and no key is taken after it.
+void lapRunKeys(TimingState& t, std::uint8_t code) {
+    if (code == 0x01) {
+        deliver(t, 1);
+    } else if (code == 0x26) {
+        t.timer2AtKey = t.timer2Count;
+        t.lapCount = 0;
+        if (--t.lapsLeft == 0) {
+            t.timer2Running.store(0, std::memory_order_relaxed);
+            t.keyHandler = KeyHandler::LapStopped;
+        }
+        deliver(t, 'L');
+    } else if (code == 0x1F) {
+        toggle(t.timer2Running);
+        deliver(t, 'S');
+        t.keyHandler = KeyHandler::LapStopped;
+    }
+}
+
 void actOnScanCode(Program& p, std::uint8_t code) {
     TimingState& t = p.timing;
     if (t.keyHandler == KeyHandler::StartStop) {
@@ -217,6 +264,9 @@ void actOnScanCode(Program& p, std::uint8_t code) {
             return;
         case KeyHandler::DownBeforeStart: downBeforeStartKeys(t, code); return;
         case KeyHandler::DownRunning: downRunKeys(t, code); return;
+        case KeyHandler::LapBeforeStart: lapPreStartKeys(t, code); return;
+        case KeyHandler::LapRunning: lapRunKeys(t, code); return;
+        case KeyHandler::LapStopped: return;
         case KeyHandler::RaceRunning:
             if (code == 0x01) {
                 deliver(t, 1);
@@ -301,9 +351,16 @@ void startTickInterrupt(Program& p, TickHandler handler) {
         case TickHandler::UpCount: p.m.setVector(0x70, Handler::to<&upCountTick>(&p)); break;
         case TickHandler::CountDown: p.m.setVector(0x70, Handler::to<&downTick>(&p)); break;
         case TickHandler::Game: p.m.setVector(0x70, Handler::to<&gameTick>(&p)); break;
+        case TickHandler::Split: p.m.setVector(0x70, Handler::to<&splitTick>(&p)); break;
         case TickHandler::Calibration: p.m.setVector(0x70, Handler::to<&calibrationTick>(&p)); break;
     }
     enableRtcInterrupt(p, 0x40);
+}
+
+void startClockTickInterrupt(Program& p, TickHandler handler) {
+    p.timing.selectedPrecision = LOW;
+    startTickInterrupt(p, handler);
+    p.m.out(0x21, 0xF8);
 }
 
 void restoreMasks(Program& p) {

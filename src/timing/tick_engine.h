@@ -27,6 +27,11 @@ enum class KeyHandler : std::uint8_t {
     // once: a running timer cannot be stopped.
     DownBeforeStart,
     DownRunning,
+    // Lap timer: lapPreStartKeys, then lapRunKeys from the start key; after
+    // the stop key or the last lap, LapStopped takes no key.
+    LapBeforeStart,
+    LapRunning,
+    LapStopped,
 };
 
 // A command a run's keyboard handler delivered, with the key snapshots as
@@ -37,12 +42,14 @@ struct RunCommand {
 };
 
 // Commands wait here until the screen takes them, so keys dispatched in one
-// batch (finishers a tick apart, a fast typist) are all seen, in order.
-inline constexpr std::size_t RUN_COMMAND_QUEUE_LENGTH = 16;
+// batch (finishers a tick apart, a fast typist, a burst of lap keys while the
+// screen is held up) are all seen, in order.
+inline constexpr std::size_t RUN_COMMAND_QUEUE_LENGTH = 64;
 
 // Which tick handler a run has installed on interrupt 70h.
 // CountDown is downTick, Game is gameTick (the game clock, Low only).
-enum class TickHandler : std::uint8_t { UpCount, CountDown, Game, Calibration };
+// Split is splitTick (the split timer's two alternating events, Low only).
+enum class TickHandler : std::uint8_t { UpCount, CountDown, Game, Split, Calibration };
 
 // Shared by the interrupt handlers and the timer screens. Counts are changed
 // only under the interrupt lock (handlers run under it; the foreground copies
@@ -76,6 +83,13 @@ struct TimingState {
     std::atomic<std::uint16_t> timeoutFlag{0};
     std::uint16_t warningEnabled = 0, gameQuarter = 0;
     std::atomic<std::uint16_t> warningDue{0};
+    // Lap keys the lap run still accepts (1,024 at its start).
+    std::uint16_t lapsLeft = 0;
+    // The split clock: while splitCounting is on, each tick adds to
+    // timer1Count (event 1) or timer2Count (event 2) as splitEvent says.
+    // The screen changes both under the interrupt guard.
+    std::atomic<std::uint16_t> splitCounting{0};
+    std::atomic<std::uint8_t> splitEvent{1};
 
     KeyHandler keyHandler = KeyHandler::StartStop;
     TickHandler tickHandler = TickHandler::UpCount;
@@ -90,6 +104,10 @@ void disableRtcInterrupts(Program& p);
 void startTickInterrupt(Program& p);
 // The same for another tick handler (count-down, calibration).
 void startTickInterrupt(Program& p, TickHandler handler);
+// The game and split clocks: Low rate, and the system timer stays open (master
+// mask F8h) so that the clock line and the chime go on; no keyboard handler
+// is installed, keys stay in the BIOS buffer.
+void startClockTickInterrupt(Program& p, TickHandler handler);
 void stopTickInterrupt(Program& p);
 // Waits for a real-time-clock second boundary and starts the run there.
 void beginRun(Program& p);

@@ -1,0 +1,371 @@
+#include "timers/lap_timer.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/flags.h"
+#include "base/input_event.h"
+#include "calibration/calibration_file.h"
+#include "help/extended_error.h"
+#include "platform/bios/key_codes.h"
+#include "print/print_state.h"
+#include "print/printer.h"
+#include "program.h"
+#include "shell/input.h"
+#include "text/cp437.h"
+#include "text/help_pages.h"
+#include "timers/record_files.h"
+#include "timers/run_display.h"
+#include "timing/clock_sync.h"
+#include "timing/layouts.h"
+#include "timing/rtc_access.h"
+#include "timing/tick_engine.h"
+#include "ui/field_editor.h"
+#include "ui/panels.h"
+#include "ui/screen.h"
+#include "ui/top_menu.h"
+
+namespace tpx {
+
+namespace {
+
+constexpr std::uint8_t TITLE_ATTR = 0x1E, TITLE_MONO = 0x0F;
+constexpr std::uint8_t PLAIN = 0xFF, PLAIN_MONO = 0x07;  // the window's text attribute
+constexpr std::uint8_t FIELD_FOREGROUND = 0x0E, FIELD_BACKGROUND = 0x01;
+
+// The current-lap box, and the eight lines of the lap list whose top line is
+// work-area row 9 (the list is only scrolled, never framed).
+const TextWindow CURRENT_LAP_BOX{nullptr, 11, 24, 17, 40, 0x74, 0x74, SINGLE_FRAME};
+const TextWindow LAP_LIST{nullptr, 10, 45, 19, 79, 0x17, 0x17, BLANK_FRAME};
+
+constexpr auto L_START = "   S`71tart  "_cp;
+constexpr auto L_LAP = "    L`71ap   "_cp;
+constexpr auto L_STOP = "   S`71top   "_cp;
+constexpr auto L_REPORT = "  R`71eport  "_cp;
+constexpr auto L_FILE = "   F`71ile   "_cp;
+constexpr auto L_PRT_FILE = " P`71rt File "_cp;
+constexpr auto L_INFO = "   I`71nfo   "_cp;
+constexpr auto L_AGAIN = " D`71o Again "_cp;
+constexpr auto L_ESCAPE = "  Esc`71ape  "_cp;
+
+const CommandBar START_BAR{L_START, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar LAP_BAR{L_LAP, 1, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar STOP_BAR{L_STOP, 1, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar REPORT_BAR{L_REPORT, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar FILE_BAR{L_FILE, 1, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar PRT_FILE_BAR{L_PRT_FILE, 1, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar INFO_BAR{L_INFO, 3, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar AGAIN_BAR{L_AGAIN, 3, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar ESCAPE_BAR{L_ESCAPE, 3, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+
+const CommandBar AFTER_RUN_BARS[6] = {REPORT_BAR, FILE_BAR, PRT_FILE_BAR, INFO_BAR, AGAIN_BAR, ESCAPE_BAR};
+constexpr std::uint16_t AFTER_RUN_KEYS[6] = {typedKey('r'), typedKey('f'), typedKey('p'),
+                                             typedKey('i'), typedKey('d'), KEY_ESC};
+
+void label(Program& p, AttrText text, int row, int col, std::uint8_t attr = PLAIN, std::uint8_t mono = PLAIN_MONO) {
+    writeText(p, text, &WORK_AREA, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col), attr, mono);
+}
+
+void drawIntroduction(Program& p) {
+    static constexpr auto TITLE = "LAP TIMER"_cp;
+    static constexpr auto LINES =
+        "The Lap Timer operates in Low and Medium precision\0"
+        "modes. Up to 1,024 laps can be recorded for printing\0"
+        "or saving to a disk file for printing at a later date.\0"
+        "\0"
+        "You can use a Lap Timer to measure and record laps for\0"
+        "swim and track teams, stock car races, airplane races,\0"
+        "or even the Indy 500.\0"
+        "\0"
+        "The Lap Timer display shows total elapsed time, the\0"
+        "last eight lap times, the current lap time, and a\0"
+        "running average of all the lap times.\0"
+        "\0"
+        "Total elapsed time for all 1,024 laps may not exceed\0"
+        "approximately 58.49 years.\0"
+        "\0"
+        "Select the Help Button in the left menu for detailed\0"
+        "instructions on using the Lap Timer."_cp;
+    clearWorkArea(p);
+    label(p, TITLE, 1, 24, TITLE_ATTR, TITLE_MONO);
+    writeTextLines(p, LINES, WORK_AREA, 17, 3, 2, PLAIN, PLAIN_MONO);
+}
+
+void drawLapScreen(Program& p) {
+    static constexpr auto TITLE = "Lap Timer"_cp;
+    static constexpr auto EVENT = "Event:"_cp;
+    static constexpr auto START_DATE = "Start Date:"_cp;
+    static constexpr auto START_TIME = "Start Time:"_cp;
+    static constexpr auto HOURS = "Hours"_cp;
+    static constexpr auto MINUTES = "Minutes"_cp;
+    static constexpr auto SECONDS = "Seconds"_cp;
+    static constexpr auto ELAPSED = "Elapsed Time:"_cp;
+    static constexpr auto LAP_INFORMATION = "Lap Information"_cp;
+    static constexpr auto NUMBER = "Number"_cp;
+    clearWorkArea(p);
+    label(p, TITLE, 1, 25, TITLE_ATTR, TITLE_MONO);
+    label(p, EVENT, 2, 9);
+    label(p, START_DATE, 3, 4);
+    label(p, START_TIME, 4, 4);
+    for (int row : {4, 8}) {
+        label(p, HOURS, row, 32);
+        label(p, MINUTES, row, 39);
+        label(p, SECONDS, row, 48);
+    }
+    label(p, ELAPSED, 5, 2);
+    label(p, LAP_INFORMATION, 7, 32);
+    label(p, NUMBER, 8, 23);
+    drawSeparator(p);
+}
+
+// A time in the current-lap box (row 2: the current lap, row 5: the
+// average): two digits of hours, minutes, seconds and the run's decimals.
+void showBoxTime(Program& p, std::uint8_t row, ChronoCount count) {
+    const bool low = p.layouts.displayDecimals == 2;
+    char text[sizeof p.layouts.templates.lapBox];
+    std::memcpy(text, p.layouts.templates.lapBox, sizeof text);
+    const ElapsedParts parts = splitElapsed(count);
+    if (parts.hours != 0) {
+        // The last two characters of the grouped hours: " 5", "12", "34" of 1,234.
+        ElapsedText e;
+        formatElapsed(p.layouts, count, e);
+        text[0] = e.hours[5];
+        text[1] = e.hours[6];
+    }
+    formatTwoDigits(parts.minutes, text + 3);
+    formatTwoDigits(parts.seconds, text + 6);
+    const int decimals = low ? 2 : 4;
+    for (int i = 0; i < decimals; ++i) text[9 + i] = static_cast<char>('0' + parts.fractionDigits[i]);
+    text[9 + decimals] = 0;
+    writeText(p, reinterpret_cast<AttrText>(text), &CURRENT_LAP_BOX, row, low ? 3 : 2, PLAIN, PLAIN_MONO);
+}
+
+void openCurrentLapBox(Program& p) {
+    static constexpr auto CURRENT_LAP = "Current Lap"_cp;
+    static constexpr auto AVERAGE = "Avg. Lap Time"_cp;
+    openWindow(p, CURRENT_LAP_BOX, true);
+    writeText(p, CURRENT_LAP, &CURRENT_LAP_BOX, 1, 3, 0x71, PLAIN_MONO);
+    writeText(p, AVERAGE, &CURRENT_LAP_BOX, 4, 2, 0x71, PLAIN_MONO);
+    showBoxTime(p, 2, 0);
+    showBoxTime(p, 5, 0);
+}
+
+// The event name straight into the lap record, until Enter or Escape.
+void enterEventName(Program& p) {
+    ShellState& s = p.shell;
+    const std::uint16_t savedTopic = s.helpTopic;
+    s.helpTopic = HELP_FIELD_EDITOR;
+    resetEscapeBarPosition(p);
+    drawEscapeBar(p, FIELD_BACKGROUND, Look::Normal);
+    for (;;) {
+        const EditResult r = editField(p, FIELD_FOREGROUND, FIELD_BACKGROUND, WORK_AREA, 16, 2, 0,
+                                       LapRecord::NAME_SIZE, p.records.lapRecord.bytes + LapRecord::NAME_LENGTH);
+        if (r.escaped || (r.key >> 8) == SCAN_ENTER) break;
+    }
+    s.helpTopic = savedTopic;
+}
+
+// Stores lap n at its key's snapshot and shows it on top of the list; true
+// when it was the last lap the table holds.
+bool recordLap(Program& p, ChronoCount atKey) {
+    LapRecord& rec = p.records.lapRecord;
+    const std::uint32_t n = rec.nextLap();
+    scrollInterior(p, LAP_LIST, 0x0701);
+    rec.setLap(static_cast<int>(n), atKey);
+    rec.setElapsedAtLastLap(atKey);
+    writeElapsedLine(p, 9, atKey - rec.lap(static_cast<int>(n) - 1));
+    showBoxTime(p, 2, copyCount(p, p.timing.lapCount));
+    showBoxTime(p, 5, atKey / n);
+    valueToDigits(p.layouts.scratch, n, 10);
+    const char* grouped = formatGrouped10(p.layouts);
+    label(p, reinterpret_cast<AttrText>(grouped + G10_WIDTH - 5), 9, 24, RUN_VALUE_ATTR, PLAIN_MONO);
+    rec.setNextLap(n + 1);
+    return n == LapRecord::MAX_LAPS;
+}
+
+void abandon(Program& p) {
+    restoreKeyboard(p);
+    stopTickInterrupt(p);
+    eraseSeparator(p);
+    showMouse(p);
+}
+
+// From the armed bars to the stop; false when Escape abandoned the run.
+bool timeLaps(Program& p) {
+    TimingState& t = p.timing;
+    LapRecord& rec = p.records.lapRecord;
+    clearPad(p);
+    drawRunBar(p, START_BAR, true);
+    drawRunBar(p, LAP_BAR, false);
+    drawRunBar(p, STOP_BAR, false);
+    drawRunBar(p, INFO_BAR, false);
+    drawRunBar(p, AGAIN_BAR, false);
+    drawRunBar(p, ESCAPE_BAR, true);
+    hideMouse(p);
+    startTickInterrupt(p);
+    beginRun(p);
+    p.m.disableInterrupts();
+    t.lapsLeft = LapRecord::MAX_LAPS;
+    p.m.enableInterrupts();
+    installKeyboardHandler(p, KeyHandler::LapBeforeStart);
+
+    RunCommand c;
+    for (;;) {
+        c = takeRunCommand(p);
+        if (c.command == 1) {
+            abandon(p);
+            return false;
+        }
+        if (c.command == 'S') break;
+        p.m.idle();
+    }
+    MomentText start;
+    formatMoment(p.layouts, c.totalAtKey1, start);
+    writeMoment(p, 3, 16, c.totalAtKey1);
+    rec.putText(LapRecord::START_DATE, start.date, MOMENT_DATE_LENGTH);
+    rec.putText(LapRecord::START_TIME, start.time, LapRecord::START_TIME_SIZE);
+    drawRunBar(p, START_BAR, false);
+    drawRunBar(p, LAP_BAR, true);
+    drawRunBar(p, STOP_BAR, true);
+
+    // Laps and the stop in the order of their keys, each from its own
+    // snapshot, however late the screen looks.
+    for (;;) {
+        c = takeRunCommand(p);
+        if (c.command == 1) {
+            abandon(p);
+            return false;
+        }
+        if (c.command == 'L') {
+            if (recordLap(p, c.timer2AtKey)) break;
+            continue;
+        }
+        if (c.command == 'S') break;
+        if (t.redrawPending.load() == ON) {
+            t.redrawPending.store(0);
+            p.m.disableInterrupts();
+            const ChronoCount elapsed = t.timer2Count, lap = t.lapCount;
+            p.m.enableInterrupts();
+            writeElapsedLine(p, 5, elapsed);
+            showBoxTime(p, 2, lap);
+        } else {
+            p.m.idle();
+        }
+    }
+
+    restoreKeyboard(p);
+    stopTickInterrupt(p);
+    showMouse(p);
+    // What is kept and reported ends at the last lap.
+    if (rec.nextLap() > 1) writeElapsedLine(p, 5, rec.elapsedAtLastLap());
+    showBoxTime(p, 2, 0);
+    drawRunBar(p, REPORT_BAR, true);
+    drawRunBar(p, FILE_BAR, true);
+    drawRunBar(p, PRT_FILE_BAR, true);
+    drawRunBar(p, INFO_BAR, true);
+    drawRunBar(p, AGAIN_BAR, true);
+    flushKeyboard(p);
+    return true;
+}
+
+// Report, File, Prt File, Info; true for Do Again, false for Escape.
+bool afterRun(Program& p) {
+    BarTracker tracker;
+    for (;;) {
+        const std::uint16_t key =
+            afterRunKey(p, tracker, waitEvent(p), COMMAND_STRIP, AFTER_RUN_BARS, AFTER_RUN_KEYS, 6);
+        if ((key >> 8) == SCAN_ESC) {
+            eraseSeparator(p);
+            return false;
+        }
+        if (isLetterKey(key, SCAN_R)) {
+            printRecordReport(p, "  LAPS", &printLapReport);
+        } else if (isLetterKey(key, SCAN_F)) {
+            appendLapRecord(p);
+        } else if (isLetterKey(key, SCAN_P)) {
+            printLapFile(p);
+        } else if (isLetterKey(key, SCAN_D)) {
+            return true;
+        } else if (isLetterKey(key, SCAN_I)) {
+            saveCommandStrip(p);
+            clearPad(p);
+            enterEventName(p);
+            restoreCommandStrip(p);
+        }
+    }
+}
+
+}  // namespace
+
+void printRecordReport(Program& p, const char* boxName, bool (*report)(Program&)) {
+    ShellState& s = p.shell;
+    if (!s.printerIdle) return;
+    s.printerIdle = OFF;
+    std::snprintf(s.reportFileName, sizeof s.reportFileName, "%s", boxName);
+    openPrintingBox(p);
+    const std::uint16_t imageAllowed = s.screenImageAllowed;
+    s.screenImageAllowed = OFF;
+    report(p);
+    closePrintingBox(p);
+    setReportFileName(p, ".CAL");
+    s.screenImageAllowed = imageAllowed;
+    s.printerIdle = ON;
+    s.printScreenRequested = OFF;
+    p.print.printerAnswer = ANSWER_RETRY;
+}
+
+void runLapTimer(Program& p, PrecisionLevel level) {
+    TimingState& t = p.timing;
+    LapRecord& rec = p.records.lapRecord;
+    if (!requireCalibration(p, level)) return;
+    const SyncResult sync = synchronizeClock(p);
+    if (sync == SyncResult::Escape || sync == SyncResult::Quit) return;
+    t.selectedPrecision = level;
+    p.layouts.displayDecimals = level == LOW ? 2 : 4;
+    for (;;) {
+        drawLapScreen(p);
+        rec = LapRecord::empty();
+        rec.setNextLap(1);
+        rec.setDecimals(p.layouts.displayDecimals);
+        openCurrentLapBox(p);
+        resetTimers(p);
+        p.m.disableInterrupts();
+        t.lapCount = 0;
+        p.m.enableInterrupts();
+        enterEventName(p);
+        if (!timeLaps(p)) return;
+        if (!afterRun(p)) return;
+    }
+}
+
+InputEvent runLapTimerScreen(Program& p, int previous) {
+    (void)previous;
+    ShellState& s = p.shell;
+    s.clockLineOn = OFF;
+    s.helpTopic = HELP_LAP_TIMER;
+    openTopMenu(p, LOW_MEDIUM_MENU, 0);
+    p.ui.redrawStatusLine = &drawTopMenu;
+    drawIntroduction(p);
+    flushKeyboard(p);
+    for (;;) {
+        const InputEvent e = waitEvent(p);
+        if (leavesScreen(p, e, MENU_LAP_TIMER)) {
+            s.helpTopic = 0;
+            p.ui.redrawStatusLine = nullptr;
+            return e;
+        }
+        if (!topMenuEvent(p, e)) continue;
+        const auto level = static_cast<PrecisionLevel>(p.ui.topMenuSelected);
+        // F8 prints the lap file from this screen only, never during a run.
+        s.runFinished = OFF;
+        markTopMenu(p, true);
+        runLapTimer(p, level);
+        markTopMenu(p, false);
+        s.runFinished = ON;
+        readRtcDate(p);
+        s.helpTopic = HELP_LAP_TIMER;
+        drawIntroduction(p);
+    }
+}
+
+}  // namespace tpx

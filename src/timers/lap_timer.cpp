@@ -122,21 +122,8 @@ void drawLapScreen(Program& p) {
 // average): two digits of hours, minutes, seconds and the run's decimals.
 void showBoxTime(Program& p, std::uint8_t row, ChronoCount count) {
     const bool low = p.layouts.displayDecimals == 2;
-    char text[sizeof p.layouts.templates.lapBox];
-    std::memcpy(text, p.layouts.templates.lapBox, sizeof text);
-    const ElapsedParts parts = splitElapsed(count);
-    if (parts.hours != 0) {
-        // The last two characters of the grouped hours: " 5", "12", "34" of 1,234.
-        ElapsedText e;
-        formatElapsed(p.layouts, count, e);
-        text[0] = e.hours[5];
-        text[1] = e.hours[6];
-    }
-    formatTwoDigits(parts.minutes, text + 3);
-    formatTwoDigits(parts.seconds, text + 6);
-    const int decimals = low ? 2 : 4;
-    for (int i = 0; i < decimals; ++i) text[9 + i] = static_cast<char>('0' + parts.fractionDigits[i]);
-    text[9 + decimals] = 0;
+    char text[14];
+    formatShortTime(p.layouts, count, p.layouts.displayDecimals, text);
     writeText(p, reinterpret_cast<AttrText>(text), &CURRENT_LAP_BOX, row, low ? 3 : 2, PLAIN, PLAIN_MONO);
 }
 

@@ -36,6 +36,9 @@ struct TimersState {
     std::uint8_t fieldCursor = 0;  // setting box: hours, minutes, seconds of timer 1, then of timer 2
     // The set-up screen (screen rows 2 to 19) while the setting box covers it.
     std::uint16_t setUpSave[18 * 58]{};
+
+    // Football game timer.
+    EditField<46> gameName;
 };
 
 }  // namespace tpx

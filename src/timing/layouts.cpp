@@ -105,8 +105,8 @@ void applyCountrySeparators(LayoutState& state, const CountrySeparators& separat
     state.templates.momentTime[2] = separators.time;
     state.templates.momentTime[5] = separators.time;
     state.templates.fraction[0] = separators.decimal;
-    state.templates.lapBox[2] = state.templates.lapBox[5] = separators.time;
-    state.templates.lapBox[8] = separators.decimal;
+    state.templates.shortTime[2] = state.templates.shortTime[5] = separators.time;
+    state.templates.shortTime[8] = separators.decimal;
 }
 
 void valueToDigits(NumberScratch& scratch, std::uint32_t value, unsigned places) noexcept {
@@ -174,6 +174,23 @@ void formatElapsed(const LayoutState& state, ChronoCount count, ElapsedText& out
     for (std::size_t i = 0; i < sizeof out.fraction; ++i) out.fraction[i] = state.templates.fraction[i];
     for (std::size_t i = 0; i < decimals; ++i) out.fraction[1 + i] = static_cast<char>('0' + parts.fractionDigits[i]);
     out.fraction[1 + decimals] = '\0';
+}
+
+void formatShortTime(const LayoutState& state, ChronoCount count, int decimals, char out[14]) noexcept {
+    for (std::size_t i = 0; i < sizeof state.templates.shortTime; ++i) out[i] = state.templates.shortTime[i];
+    const ElapsedParts parts = splitElapsed(count);
+    if (parts.hours != 0) {
+        NumberScratch scratch;
+        valueToDigits(scratch, parts.hours, 6);
+        const char* grouped = layOut(scratch, state.separators, G10);
+        out[0] = grouped[G10_WIDTH - 2];
+        out[1] = grouped[G10_WIDTH - 1];
+    }
+    formatTwoDigits(parts.minutes, out + 3);
+    formatTwoDigits(parts.seconds, out + 6);
+    const int shown = decimals == 4 ? 4 : 2;
+    for (int i = 0; i < shown; ++i) out[9 + i] = static_cast<char>('0' + parts.fractionDigits[static_cast<std::size_t>(i)]);
+    out[9 + shown] = '\0';
 }
 
 void formatMoment(const LayoutState& state, ChronoCount count, MomentText& out) noexcept {

@@ -72,10 +72,9 @@ inline constexpr std::size_t MOMENT_TIME_MAX_LENGTH = MOMENT_TIME_POINT_AT + 1 +
 struct TimeTemplates {
     char momentTime[MOMENT_TIME_MAX_LENGTH + 1] = "00:00:00.0000000000";  // the point stays a full stop
     char fraction[MAX_DECIMALS + 2] = ".0000000000";  // decimal separator, then the digits
-    // Hours, minutes, seconds and 4 decimals of the lap timer's current-lap
-    // box (its first 11 characters at the Low rate): the time separator at 2
-    // and 5, the decimal separator at 8.
-    char lapBox[14] = "00 00 00 0000";
+    // The short time (formatShortTime): the time separator at 2 and 5, the
+    // decimal separator at 8.
+    char shortTime[14] = "00 00 00 0000";
 };
 
 // One per program: the conversion scratch, the country separators and the
@@ -138,6 +137,12 @@ struct ElapsedText {
 
 // Leaves state.scratch untouched.
 void formatElapsed(const LayoutState& state, ChronoCount count, ElapsedText& out) noexcept;
+
+// Two digits of hours (the last two of the grouped hours: "00", " 5", "34"
+// of 1,234), minutes, seconds and 2 or 4 decimals, with the country's
+// separators: "00:01:02.50" (11 characters) or "00:01:02.5000" (13), then a
+// zero. The lap timer's box and the game timer's quarter totals.
+void formatShortTime(const LayoutState& state, ChronoCount count, int decimals, char out[14]) noexcept;
 
 // The date and clock time that lie count after state.runStart.
 struct MomentText {

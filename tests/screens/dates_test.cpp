@@ -91,8 +91,10 @@ TEST(DatesScreen, TodayInTheTabledLayoutWithTheCountrySeparator) {
         EXPECT_EQ(s.attrs[22][58], 0x71);
         EXPECT_EQ(s.at(20, 39, 1), "\xDC");
         EXPECT_EQ(s.attrs[20][39], 0x10);
-        // Leaving with Up: the plain frame sides in place of the divider.
-        EXPECT_EQ(left.at(19, 22, 58), "\xBA" + std::string(56, ' ') + "\xBA");
+        // Leaving with Up: the plain frame sides in place of the divider (the
+        // Game/Split screen's text runs across that row).
+        EXPECT_EQ(left.at(19, 22, 1), "\xBA");
+        EXPECT_EQ(left.at(19, 79, 1), "\xBA");
     }
 }
 

@@ -1,0 +1,414 @@
+#include "timers/split_timer.h"
+
+#include <cstring>
+
+#include "base/flags.h"
+#include "base/input_event.h"
+#include "calibration/calibration_file.h"
+#include "platform/bios/key_codes.h"
+#include "program.h"
+#include "shell/input.h"
+#include "text/cp437.h"
+#include "text/help_pages.h"
+#include "timers/lap_timer.h"
+#include "timers/record_files.h"
+#include "timers/run_display.h"
+#include "timing/clock_sync.h"
+#include "timing/layouts.h"
+#include "timing/tick_engine.h"
+#include "ui/field_editor.h"
+#include "ui/panels.h"
+#include "ui/screen.h"
+#include "ui/setting_pad.h"
+
+namespace tpx {
+
+namespace {
+
+constexpr std::uint8_t TITLE_ATTR = 0x1E, TITLE_MONO = 0x0F;
+constexpr std::uint8_t PLAIN = 0xFF, PLAIN_MONO = 0x07;
+constexpr std::uint8_t BOX_ATTR = 0x74, BOX_MONO = MONO_NORMAL;
+constexpr std::uint8_t FIELD_FOREGROUND = 0x0E, FIELD_BACKGROUND = 0x01;
+constexpr int MAX_SWITCHES = SplitRecord::MAX_MOMENTS;
+
+constexpr auto L_START = "   S`71tart  "_cp;
+constexpr auto L_COUNT = "   C`71ount  "_cp;
+constexpr auto L_SWITCH = "  S`71witch  "_cp;
+constexpr auto L_HALT = "   H`71alt   "_cp;
+constexpr auto L_REPORT = "  R`71eport  "_cp;
+constexpr auto L_FILE = "   F`71ile   "_cp;
+constexpr auto L_PRT_FILE = " P`71rt File "_cp;
+constexpr auto L_INFO = "   I`71nfo   "_cp;
+constexpr auto L_AGAIN = " D`71o Again "_cp;
+constexpr auto L_ESCAPE = "  Esc`71ape  "_cp;
+
+const CommandBar START_BAR{L_START, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar COUNT_BAR{L_COUNT, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar SWITCH_BAR{L_SWITCH, 1, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar HALT_BAR{L_HALT, 1, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar REPORT_BAR{L_REPORT, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar FILE_BAR{L_FILE, 1, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar PRT_FILE_BAR{L_PRT_FILE, 1, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar INFO_BAR{L_INFO, 3, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar AGAIN_BAR{L_AGAIN, 3, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar ESCAPE_BAR{L_ESCAPE, 3, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+
+const CommandBar AFTER_RUN_BARS[6] = {REPORT_BAR, FILE_BAR, PRT_FILE_BAR, INFO_BAR, AGAIN_BAR, ESCAPE_BAR};
+constexpr std::uint16_t AFTER_RUN_KEYS[6] = {typedKey('r'), typedKey('f'), typedKey('p'),
+                                             typedKey('i'), typedKey('d'), KEY_ESC};
+
+// The header fields in the order of their entry, straight in the record.
+struct HeaderField {
+    int offset, width;
+    std::uint8_t row, column;
+};
+constexpr HeaderField HEADER_FIELDS[7] = {
+    {SplitRecord::SOURCE, SplitRecord::SHORT_FIELD, 3, 44},
+    {SplitRecord::CALL_LETTERS, SplitRecord::SHORT_FIELD, 4, 44},
+    {SplitRecord::FREQUENCY, SplitRecord::SHORT_FIELD, 5, 44},
+    {SplitRecord::CITY, SplitRecord::SHORT_FIELD, 6, 44},
+    {SplitRecord::STATE, SplitRecord::SHORT_FIELD, 7, 44},
+    {SplitRecord::EVENT1_NAME, SplitRecord::NAME_FIELD, 10, 2},
+    {SplitRecord::EVENT2_NAME, SplitRecord::NAME_FIELD, 10, 30},
+};
+
+void label(Program& p, AttrText text, int row, int col, std::uint8_t attr = PLAIN, std::uint8_t mono = PLAIN_MONO) {
+    writeText(p, text, &WORK_AREA, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col), attr, mono);
+}
+
+void value(Program& p, const char* text, int row, int col) {
+    label(p, reinterpret_cast<AttrText>(text), row, col, RUN_VALUE_ATTR, RUN_VALUE_MONO);
+}
+
+void boxText(Program& p, const char* text, int row, int col) {
+    label(p, reinterpret_cast<AttrText>(text), row, col, BOX_ATTR, BOX_MONO);
+}
+
+void drawCountBox(Program& p) {
+    static constexpr auto BLANK7 = "       "_cp;
+    drawCommandBar(p, BLANK7, WORK_AREA, 12, 47, BOX_ATTR, SHADOW_NORMAL, MONO_NORMAL);
+}
+
+void showSwitchesLeft(Program& p, int left) {
+    if (left == 0) {
+        boxText(p, "    0", 12, 19);
+        return;
+    }
+    valueToDigits(p.layouts.scratch, static_cast<std::uint32_t>(left), 10);
+    boxText(p, formatGrouped10(p.layouts) + G10_WIDTH - 5, 12, 19);
+}
+
+// The count of the current event 2 segment: its last three digits.
+void showSegmentCount(Program& p, std::uint16_t count) {
+    char text[4] = {' ', ' ', ' ', 0};
+    for (int i = 2; i >= 0 && count != 0; --i, count = static_cast<std::uint16_t>(count / 10))
+        text[i] = static_cast<char>('0' + count % 10);
+    boxText(p, text, 12, 49);
+}
+
+void drawSplitScreen(Program& p) {
+    static constexpr auto TITLE = "Split Timer"_cp;
+    static constexpr auto LEFT =
+        "Start Date:\0"
+        "Start Time:\0"
+        " Stop Date:\0"
+        " Stop Time:\0"
+        "Total Time:"_cp;
+    static constexpr auto SOURCE = "Source:"_cp;
+    static constexpr auto CALL_LETTERS = "Call Letters:"_cp;
+    static constexpr auto FREQUENCY = "Frequency:"_cp;
+    static constexpr auto CITY = "City:"_cp;
+    static constexpr auto STATE = "State:"_cp;
+    static constexpr auto EVENT1 = "Event No. 1"_cp;
+    static constexpr auto EVENT2 = "Event No. 2"_cp;
+    static constexpr auto SWITCHES_LEFT = "Switches Left:"_cp;
+    static constexpr auto EVENT2_COUNT = "Event No. 2 Cnt:"_cp;
+    static constexpr auto HOURS = "Hours"_cp;
+    static constexpr auto MINUTES = "Minutes"_cp;
+    static constexpr auto SECONDS = "Seconds"_cp;
+    static constexpr auto SWITCHES_BOX = "         "_cp;
+    clearWorkArea(p);
+    drawSeparator(p);
+    label(p, TITLE, 1, 23, TITLE_ATTR, TITLE_MONO);
+    writeTextLines(p, LEFT, WORK_AREA, 5, 3, 2, PLAIN, PLAIN_MONO);
+    label(p, SOURCE, 3, 36);
+    label(p, CALL_LETTERS, 4, 30);
+    label(p, FREQUENCY, 5, 33);
+    label(p, CITY, 6, 38);
+    label(p, STATE, 7, 37);
+    label(p, EVENT1, 9, 2);
+    label(p, EVENT2, 9, 30);
+    label(p, SWITCHES_LEFT, 12, 2);
+    label(p, EVENT2_COUNT, 12, 30);
+    for (int col : {2, 30}) {
+        label(p, HOURS, 14, col);
+        label(p, MINUTES, 14, col + 7);
+        label(p, SECONDS, 14, col + 16);
+    }
+    drawCommandBar(p, SWITCHES_BOX, WORK_AREA, 12, 17, BOX_ATTR, SHADOW_NORMAL, MONO_NORMAL);
+    showSwitchesLeft(p, MAX_SWITCHES);
+    drawCountBox(p);
+}
+
+// Event 1 or 2's total on row 15: hours in 6 characters, minutes, seconds
+// and 2 decimals.
+void showEventTotal(Program& p, int event, ChronoCount total) {
+    ElapsedText e;
+    formatElapsed(p.layouts, total, e);
+    const int col = event == 1 ? 1 : 29;
+    value(p, e.hours + 1, 15, col);
+    value(p, e.minutes, 15, col + 11);
+    value(p, e.seconds, 15, col + 18);
+    value(p, e.fraction, 15, col + 20);
+}
+
+// The record's fields blank, no moments, no counts.
+void resetRecord(SplitRecord& rec) {
+    rec = SplitRecord{};
+    rec.setNextEntry(1);
+    std::memset(rec.bytes + SplitRecord::TOTAL_TIME, ' ', SplitRecord::TOTAL_FIELD);
+    for (const HeaderField& f : HEADER_FIELDS) rec.setField(f.offset, f.width, "");
+}
+
+// Up goes back a field (Source stays), Escape ends, any other ending key
+// goes on; Enter in the last field ends too.
+void enterHeader(Program& p) {
+    ShellState& s = p.shell;
+    const std::uint16_t savedTopic = s.helpTopic;
+    s.helpTopic = HELP_FIELD_EDITOR;
+    resetEscapeBarPosition(p);
+    drawEscapeBar(p, FIELD_BACKGROUND, Look::Normal);
+    int field = 0;
+    for (;;) {
+        const HeaderField& f = HEADER_FIELDS[field];
+        const EditResult r = editField(p, FIELD_FOREGROUND, FIELD_BACKGROUND, WORK_AREA, f.column, f.row, 0,
+                                       static_cast<std::uint8_t>(f.width), p.records.splitRecord.bytes + f.offset);
+        if (r.escaped) break;
+        const bool last = field == 6;
+        if ((r.key >> 8) == SCAN_UP && (r.key & 0xFF) == 0) {
+            if (field > 0) --field;
+        } else if (last) {
+            if ((r.key >> 8) == SCAN_ENTER) break;
+        } else {
+            ++field;
+        }
+    }
+    s.helpTopic = savedTopic;
+}
+
+void abandon(Program& p) {
+    stopTickInterrupt(p);
+    showMouse(p);
+}
+
+// The moment and texts of a start or stop into the record and on screen.
+void showRunMoment(Program& p, ChronoCount moment, int row, int dateOffset, int timeOffset) {
+    SplitRecord& rec = p.records.splitRecord;
+    MomentText m;
+    formatMoment(p.layouts, moment, m);
+    value(p, m.date, row, 14);
+    value(p, m.time, row + 1, 14);
+    rec.putText(dateOffset, m.date, SplitRecord::MOMENT_FIELD);
+    rec.putText(timeOffset, m.time, SplitRecord::MOMENT_FIELD);
+}
+
+// The run's total time: hours right-aligned in 6 characters ("00" for none),
+// the time separators, "." and 2 decimals, shown from its first character
+// and kept left-aligned.
+void showTotalTime(Program& p, ChronoCount total) {
+    SplitRecord& rec = p.records.splitRecord;
+    const ElapsedParts parts = splitElapsed(total);
+    char text[SplitRecord::TOTAL_FIELD + 1];
+    valueToDigits(p.layouts.scratch, parts.hours, 6);
+    std::memcpy(text, formatGrouped10(p.layouts) + G10_WIDTH - 6, 6);
+    if (parts.hours == 0) text[4] = text[5] = '0';
+    text[6] = p.layouts.separators.time;
+    formatTwoDigits(parts.minutes, text + 7);
+    text[9] = p.layouts.separators.time;
+    formatTwoDigits(parts.seconds, text + 10);
+    text[12] = '.';
+    text[13] = static_cast<char>('0' + parts.fractionDigits[0]);
+    text[14] = static_cast<char>('0' + parts.fractionDigits[1]);
+    text[15] = 0;
+    const char* shown = text;
+    while (*shown == ' ') ++shown;
+    value(p, shown, 7, 14);
+    const std::size_t n = std::strlen(shown);
+    std::memset(rec.bytes + SplitRecord::TOTAL_TIME, ' ', SplitRecord::TOTAL_FIELD);
+    rec.putText(SplitRecord::TOTAL_TIME, shown, static_cast<int>(n));
+}
+
+// The state of one split run on top of the record.
+struct SplitRun {
+    int event = 1;
+    std::uint16_t segmentCount = 1;
+    std::uint32_t totalCount = 0;
+    int switchesLeft = MAX_SWITCHES;
+};
+
+// Stores the moment that ends the current segment (a switch or the halt).
+void storeMoment(Program& p, SplitRun& run, ChronoCount moment) {
+    SplitRecord& rec = p.records.splitRecord;
+    const std::uint32_t n = rec.nextEntry();
+    rec.setMoment(static_cast<int>(n), moment);
+    if (n % 2 == 0) {
+        // An event 2 segment ended: its count.
+        run.totalCount += run.segmentCount;
+        rec.setTotalCount(run.totalCount);
+        rec.setSegmentCount(static_cast<int>(n / 2), segmentCountByte(run.segmentCount));
+        run.segmentCount = 1;
+        drawCountBox(p);
+        drawRunBar(p, COUNT_BAR, false);
+    } else {
+        // An event 2 segment begins with its first item counted.
+        boxText(p, "1", 12, 51);
+        drawRunBar(p, COUNT_BAR, true);
+    }
+    rec.setNextEntry(n + 1);
+    showSwitchesLeft(p, --run.switchesLeft);
+}
+
+// From the armed bars to the halt or the last switch; false when Escape
+// abandoned the run.
+bool timeSplits(Program& p) {
+    TimingState& t = p.timing;
+    SplitRecord& rec = p.records.splitRecord;
+    clearPad(p);
+    drawRunBar(p, START_BAR, true);
+    drawRunBar(p, SWITCH_BAR, false);
+    drawRunBar(p, HALT_BAR, false);
+    drawRunBar(p, INFO_BAR, false);
+    drawRunBar(p, AGAIN_BAR, false);
+    drawRunBar(p, ESCAPE_BAR, true);
+    hideMouse(p);
+    p.m.disableInterrupts();
+    t.splitCounting.store(0);
+    t.splitEvent.store(1);
+    p.m.enableInterrupts();
+    startClockTickInterrupt(p, TickHandler::Split);
+    beginRun(p);
+    const RunStart& start = p.layouts.runStart;
+    rec.put(SplitRecord::RUN_HOUR, 4, start.hour);
+    rec.put(SplitRecord::RUN_MINUTE, 4, start.minute);
+    rec.put(SplitRecord::RUN_SECOND, 4, start.second);
+    rec.put(SplitRecord::RUN_DAY, 4, start.dayNumber);
+
+    for (;;) {
+        const std::uint16_t key = pollRunKey(p);
+        if ((key >> 8) == SCAN_ESC) {
+            abandon(p);
+            return false;
+        }
+        if (isLetterKey(key, SCAN_S)) break;
+        if (key == 0 && !clockRefresh(p)) p.m.idle();
+    }
+    SplitRun run;
+    p.layouts.displayDecimals = 2;
+    p.m.disableInterrupts();
+    t.timer1Count = t.timer2Count = 0;
+    const ChronoCount startMoment = t.totalCount;
+    t.redrawPending.store(0);
+    t.splitCounting.store(ON);
+    p.m.enableInterrupts();
+    rec.setMoment(0, startMoment);
+    rec.setTotalCount(0);
+    showRunMoment(p, startMoment, 3, SplitRecord::START_DATE, SplitRecord::START_TIME);
+    drawRunBar(p, COUNT_BAR, false);
+    drawRunBar(p, SWITCH_BAR, true);
+    drawRunBar(p, HALT_BAR, true);
+
+    ChronoCount stopMoment = startMoment;
+    for (;;) {
+        const std::uint16_t key = pollRunKey(p);
+        if ((key >> 8) == SCAN_ESC) {
+            abandon(p);
+            return false;
+        }
+        if (isLetterKey(key, SCAN_H) || isLetterKey(key, SCAN_S)) {
+            const bool halt = isLetterKey(key, SCAN_H);
+            // The moment and the change of event are one step for the tick.
+            p.m.disableInterrupts();
+            stopMoment = t.totalCount;
+            if (halt) t.splitCounting.store(0);
+            else t.splitEvent.store(static_cast<std::uint8_t>(3 - run.event));
+            const ChronoCount ended = run.event == 1 ? t.timer1Count : t.timer2Count;
+            p.m.enableInterrupts();
+            showEventTotal(p, run.event, ended);
+            storeMoment(p, run, stopMoment);
+            if (halt) {
+                boxText(p, " ", 12, 51);
+                break;
+            }
+            run.event = 3 - run.event;
+            if (rec.nextEntry() == MAX_SWITCHES + 1) break;
+        } else if (isLetterKey(key, SCAN_C) && run.event == 2) {
+            ++run.segmentCount;
+            showSegmentCount(p, run.segmentCount);
+        }
+        bool busy = clockRefresh(p);
+        if (t.redrawPending.load() == ON) {
+            t.redrawPending.store(0);
+            showEventTotal(p, run.event, copyCount(p, run.event == 1 ? t.timer1Count : t.timer2Count));
+            busy = true;
+        }
+        if (key == 0 && !busy) p.m.idle();
+    }
+
+    p.shell.printScreenRequested = OFF;
+    stopTickInterrupt(p);
+    showMouse(p);
+    drawRunBar(p, REPORT_BAR, true);
+    drawRunBar(p, FILE_BAR, true);
+    drawRunBar(p, PRT_FILE_BAR, true);
+    drawRunBar(p, INFO_BAR, true);
+    drawRunBar(p, AGAIN_BAR, true);
+    rec.setEventTotals(t.timer1Count, t.timer2Count);
+    showRunMoment(p, stopMoment, 5, SplitRecord::STOP_DATE, SplitRecord::STOP_TIME);
+    showTotalTime(p, stopMoment - startMoment);
+    return true;
+}
+
+// Report, File, Prt File, Info; true for Do Again, false for Escape.
+bool afterRun(Program& p) {
+    BarTracker tracker;
+    for (;;) {
+        const std::uint16_t key =
+            afterRunKey(p, tracker, waitEvent(p), COMMAND_STRIP, AFTER_RUN_BARS, AFTER_RUN_KEYS, 6);
+        if ((key >> 8) == SCAN_ESC) return false;
+        if (isLetterKey(key, SCAN_R)) {
+            printRecordReport(p, "  SPLITS", &printSplitReport);
+        } else if (isLetterKey(key, SCAN_F)) {
+            appendSplitRecord(p);
+        } else if (isLetterKey(key, SCAN_P)) {
+            printSplitFile(p);
+        } else if (isLetterKey(key, SCAN_D)) {
+            return true;
+        } else if (isLetterKey(key, SCAN_I)) {
+            saveCommandStrip(p);
+            clearPad(p);
+            enterHeader(p);
+            restoreCommandStrip(p);
+        }
+    }
+}
+
+}  // namespace
+
+void runSplitTimer(Program& p) {
+    drawTitleLine(p);
+    p.shell.clockLineOn = ON;
+    p.ui.redrawStatusLine = &drawTitleLine;
+    if (!requireCalibration(p, LOW)) return;
+    p.shell.helpTopic = HELP_SPLIT_TIMER;
+    const SyncResult sync = synchronizeClock(p);
+    if (sync == SyncResult::Escape || sync == SyncResult::Quit) return;
+    for (;;) {
+        drawSplitScreen(p);
+        resetRecord(p.records.splitRecord);
+        enterHeader(p);
+        if (!timeSplits(p)) return;
+        if (!afterRun(p)) return;
+    }
+}
+
+}  // namespace tpx

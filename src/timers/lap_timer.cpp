@@ -35,6 +35,11 @@ constexpr std::uint8_t FIELD_FOREGROUND = 0x0E, FIELD_BACKGROUND = 0x01;
 
 // The current-lap box, and the eight lines of the lap list whose top line is
 // work-area row 9 (the list is only scrolled, never framed).
+// The running display follows every tick at Low and about 40 times a second
+// at Medium: nobody reads more.
+constexpr ChronoCount REDRAW_INTERVAL = 250'000'000;  // 1/40 s of the run
+constexpr Nanos REDRAW_WAIT = 25'000'000;
+
 const TextWindow CURRENT_LAP_BOX{nullptr, 11, 24, 17, 40, 0x74, 0x74, SINGLE_FRAME};
 const TextWindow LAP_LIST{nullptr, 10, 45, 19, 79, 0x17, 0x17, BLANK_FRAME};
 
@@ -124,7 +129,7 @@ void showBoxTime(Program& p, std::uint8_t row, ChronoCount count) {
     const bool low = p.layouts.displayDecimals == 2;
     char text[14];
     formatShortTime(p.layouts, count, p.layouts.displayDecimals, text);
-    writeText(p, reinterpret_cast<AttrText>(text), &CURRENT_LAP_BOX, row, low ? 3 : 2, PLAIN, PLAIN_MONO);
+    writeText(p, ascii(text), &CURRENT_LAP_BOX, row, low ? 3 : 2, PLAIN, PLAIN_MONO);
 }
 
 void openCurrentLapBox(Program& p) {
@@ -165,7 +170,7 @@ bool recordLap(Program& p, ChronoCount atKey) {
     showBoxTime(p, 5, atKey / n);
     valueToDigits(p.layouts.scratch, n, 10);
     const char* grouped = formatGrouped10(p.layouts);
-    label(p, reinterpret_cast<AttrText>(grouped + G10_WIDTH - 5), 9, 24, RUN_VALUE_ATTR, PLAIN_MONO);
+    label(p, ascii(grouped + G10_WIDTH - 5), 9, 24, RUN_VALUE_ATTR, PLAIN_MONO);
     rec.setNextLap(n + 1);
     return n == LapRecord::MAX_LAPS;
 }
@@ -204,7 +209,7 @@ bool timeLaps(Program& p) {
             return false;
         }
         if (c.command == 'S') break;
-        p.m.idle();
+        p.m.idleUntilChanged({&t.commandsDelivered});
     }
     MomentText start;
     formatMoment(p.layouts, c.totalAtKey1, start);
@@ -217,6 +222,7 @@ bool timeLaps(Program& p) {
 
     // Laps and the stop in the order of their keys, each from its own
     // snapshot, however late the screen looks.
+    ChronoCount lastRedraw = 0;
     for (;;) {
         c = takeRunCommand(p);
         if (c.command == 1) {
@@ -228,16 +234,22 @@ bool timeLaps(Program& p) {
             continue;
         }
         if (c.command == 'S') break;
-        if (t.redrawPending.load() == ON) {
-            t.redrawPending.store(0);
-            p.m.disableInterrupts();
-            const ChronoCount elapsed = t.timer2Count, lap = t.lapCount;
-            p.m.enableInterrupts();
-            writeElapsedLine(p, 5, elapsed);
-            showBoxTime(p, 2, lap);
-        } else {
-            p.m.idle();
+        if (t.redrawPending.load() != ON) {
+            p.m.idleUntilChanged({&t.commandsDelivered, &t.redrawPending});
+            continue;
         }
+        p.m.disableInterrupts();
+        const ChronoCount elapsed = t.timer2Count, lap = t.lapCount, now = t.totalCount;
+        p.m.enableInterrupts();
+        if (now - lastRedraw < REDRAW_INTERVAL) {
+            // Medium: the next redraw is due in a moment; a key wakes us sooner.
+            p.m.idleUntilChanged({&t.commandsDelivered}, REDRAW_WAIT);
+            continue;
+        }
+        t.redrawPending.store(0);
+        lastRedraw = now;
+        writeElapsedLine(p, 5, elapsed);
+        showBoxTime(p, 2, lap);
     }
 
     restoreKeyboard(p);

@@ -77,11 +77,11 @@ void label(Program& p, AttrText text, int row, int col, std::uint8_t attr = PLAI
 }
 
 void value(Program& p, const char* text, int row, int col) {
-    label(p, reinterpret_cast<AttrText>(text), row, col, RUN_VALUE_ATTR, RUN_VALUE_MONO);
+    label(p, ascii(text), row, col, RUN_VALUE_ATTR, RUN_VALUE_MONO);
 }
 
 void boxText(Program& p, const char* text, int row, int col) {
-    label(p, reinterpret_cast<AttrText>(text), row, col, BOX_ATTR, BOX_MONO);
+    label(p, ascii(text), row, col, BOX_ATTR, BOX_MONO);
 }
 
 void drawCountBox(Program& p) {

@@ -1,0 +1,224 @@
+// The Game/Split item on the simulated PC: the football game timer with its
+// quarters, timeouts and two-minute warning, and the split timer with its
+// switches, counts and split record.
+#include <cmath>
+#include <cstdio>
+
+#include "platform/bios/key_codes.h"
+#include "program_fixture.h"
+#include "timers/records.h"
+
+namespace tpx {
+namespace {
+
+using testing::Shot;
+
+constexpr std::uint16_t KEY_S = typedKey('s'), KEY_T = typedKey('t'), KEY_R = typedKey('r'), KEY_C = typedKey('c'),
+                        KEY_H = typedKey('h'), KEY_Y = typedKey('y'), KEY_N = typedKey('n'), KEY_I = typedKey('i'),
+                        KEY_D = typedKey('d'), KEY_F = typedKey('f'), KEY_X = typedKey('x');
+constexpr std::uint64_t LOW_TICK = 312'500'000;
+
+std::string le(std::uint64_t v, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
+    return s;
+}
+
+void calibrated(Simulation& sim) {
+    sim.writeFile("TPX16.CAL", le(320000, 8) + le(LOW_TICK, 8) + le(2451545, 4) + le(40960000, 8) +
+                                   le(2441406, 8) + le(2451545, 4) + std::string(20, '\0') + le(0, 4));
+}
+
+std::string at(const Shot& s, int row, int col, int len) { return s.at(2 + row, 22 + col, len); }
+std::uint8_t attr(const Shot& s, int row, int col) { return s.attrs[2 + row][22 + col]; }
+bool pressed(const Shot& s, int stripRow, int col) { return (s.attrs[19 + stripRow][22 + col + 10] & 0x0F) == 0x08; }
+
+std::uint64_t word(const std::string& bytes, std::size_t at, int n) {
+    std::uint64_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+struct GameSplit : testing::ScriptedRun<GameSplit> {
+    GameSplit() : ScriptedRun(1.45) { calibrated(sim); }
+    GameSplit& keyAt(double when, std::uint16_t code) {
+        sim.key(when, code);
+        if (when + 0.1 > t) t = when + 0.1;
+        return *this;
+    }
+    const Shot& shotAt(double when) {
+        Shot& s = shots.emplace_back();
+        sim.at(when, [this, &s] { s = Shot::of(sim); });
+        if (when + 0.1 > t) t = when + 0.1;
+        return s;
+    }
+    double runStart() {
+        t = std::floor(t - 0.1) + 1;
+        return t;
+    }
+    // The game from the main menu: the warning answer, the name, the
+    // starting quarter (0 to 3); returns the second the run begins at.
+    double game(bool warning, int quarter) {
+        key(KEY_DOWN, 5);
+        key(KEY_ENTER);
+        key(KEY_S);
+        key(warning ? KEY_Y : KEY_N);
+        key(KEY_ENTER);
+        key(KEY_RIGHT, quarter);
+        key(KEY_ENTER);
+        return runStart();
+    }
+    // The split timer with its header entry left at once.
+    double split() {
+        key(KEY_DOWN, 5);
+        key(KEY_RIGHT);
+        key(KEY_ENTER);
+        key(KEY_S);
+        key(KEY_ESC);
+        return runStart();
+    }
+};
+
+// Remaining time of the game clock: minutes, seconds and decimals.
+std::string remaining(const Shot& s) { return at(s, 16, 22, 2) + ":" + at(s, 16, 29, 5); }
+
+TEST(GameSplitScreen, GameIsChosenOnEntryAndTheIntroductionNamesBoth) {
+    GameSplit g;
+    g.key(KEY_DOWN, 5);
+    const Shot& intro = g.shot();
+    g.key(KEY_RIGHT);
+    const Shot& split = g.shot();
+    g.run();
+    EXPECT_EQ(at(intro, 1, 22, 10), "GAME TIMER");
+    EXPECT_EQ(at(intro, 10, 21, 11), "SPLIT TIMER");
+    EXPECT_EQ(at(intro, 21, 2, 50), "instructions on running the Game and Split Timers.");
+    EXPECT_EQ(intro.at(1, 33, 13), "    Game     ");
+    EXPECT_EQ(intro.attrs[1][33], 0xF1);
+    EXPECT_EQ(intro.at(1, 56, 13), "    Split    ");
+    EXPECT_EQ(split.attrs[1][56], 0xF1);
+    EXPECT_NE(split.attrs[1][33], 0xF1);
+}
+
+TEST(GameTimer, TheWarningStopsTheSecondQuarterAtTwoMinutesOnceAndNeverInTheThird) {
+    GameSplit g;
+    g.sim.backend.limit = 4000LL * 1'000'000'000;
+    const double start = g.game(true, 1);
+    const Shot& waiting = g.shotAt(start + 0.3);
+    // S between ticks: the clock counts from tick 17 on; 900 - m/32 <= 120
+    // first at m = 24,960, the tick at start + 780.5.
+    g.keyAt(start + 0.51, KEY_S);
+    const Shot& before = g.shotAt(start + 780.45);
+    const Shot& warned = g.shotAt(start + 780.6);
+    const Shot& stillStopped = g.shotAt(start + 789.0);
+    g.keyAt(start + 790.01, KEY_R);
+    const Shot& resumed = g.shotAt(start + 791.02);
+    const Shot& afterSecond = g.shotAt(start + 912.0);
+    g.keyAt(start + 920.01, KEY_S);
+    const Shot& third = g.shotAt(start + 920.01 + 790.0);
+    g.sim.until(start + 1900.0);
+    g.run();
+    EXPECT_EQ(at(waiting, 3, 29, 13), " 2nd Quarter ");
+    EXPECT_EQ(attr(waiting, 3, 29), 0xF1);
+    EXPECT_EQ(remaining(before), "02:00.06");
+    EXPECT_EQ(at(before, 15, 37, 17), std::string(17, ' '));
+    EXPECT_EQ(remaining(warned), "02:00.00");
+    EXPECT_EQ(at(warned, 15, 37, 18), " Two Min. Warning ");
+    EXPECT_EQ(remaining(stillStopped), "02:00.00");
+    EXPECT_TRUE(pressed(warned, 1, 23));   // Timeout
+    EXPECT_FALSE(pressed(warned, 1, 39));  // Restart
+    EXPECT_EQ(remaining(resumed), "01:59.00");
+    EXPECT_EQ(at(resumed, 15, 37, 19), std::string(19, ' '));
+    // The quarter ends when its two minutes have run: 29,105 ticks with the
+    // stop, the warning chime and the end chime.
+    EXPECT_EQ(at(afterSecond, 6, 42, 11), "00:15:09.53");
+    EXPECT_EQ(at(afterSecond, 4, 42, 11).substr(8), ".50");
+    EXPECT_EQ(attr(afterSecond, 8, 1), 0xF1);  // the 3rd quarter is next
+    EXPECT_EQ(remaining(afterSecond), "15:00.00");
+    ASSERT_GE(g.sim.backend.tones.size(), 6u);
+    EXPECT_NEAR(g.sim.backend.tones[0].start / 1e9, start + 780.5, 0.1);
+    // The 3rd quarter goes through 2:00 without a stop.
+    EXPECT_EQ(at(third, 15, 37, 17), std::string(17, ' '));
+    EXPECT_NE(remaining(third), "02:00.00");
+    EXPECT_EQ(g.sim.backend.tones.size(), 9u);  // warning, end of the 2nd, end of the 3rd
+}
+
+TEST(GameTimer, WithoutTheWarningTheQuarterRunsToZeroAndEscapeLeavesTheGame) {
+    GameSplit g;
+    const double start = g.game(false, 1);
+    g.keyAt(start + 0.51, KEY_S);
+    const Shot& pastTwoMinutes = g.shotAt(start + 790.52);
+    const Shot& ended = g.shotAt(start + 901.0);
+    g.keyAt(start + 902.0, KEY_ESC);
+    const Shot& back = g.shotAt(start + 902.5);
+    g.run();
+    EXPECT_EQ(remaining(pastTwoMinutes), "01:50.00");
+    EXPECT_EQ(at(pastTwoMinutes, 15, 37, 17), std::string(17, ' '));
+    EXPECT_EQ(at(ended, 6, 42, 11), "00:15:00.03");  // 28,801 ticks: the last one borrows
+    EXPECT_EQ(at(back, 1, 22, 10), "GAME TIMER");
+    EXPECT_EQ(back.at(19, 22, 1), "\xBA");  // the separator is gone
+}
+
+TEST(GameTimer, TimeoutsStopTheClockOnceAndCountInTheQuarterTotal) {
+    GameSplit g;
+    const double start = g.game(false, 0);
+    g.keyAt(start + 0.51, KEY_S);
+    g.keyAt(start + 3.01, KEY_R);  // no timeout: nothing
+    const Shot& noRestart = g.shotAt(start + 3.2);
+    g.keyAt(start + 10.01, KEY_T);
+    g.keyAt(start + 11.01, KEY_T);  // already in one
+    const Shot& inTimeout = g.shotAt(start + 12.0);
+    g.keyAt(start + 15.01, KEY_R);
+    const Shot& restarted = g.shotAt(start + 15.2);
+    const Shot& later = g.shotAt(start + 20.52);
+    const Shot& ended = g.shotAt(start + 906.0);
+    g.run();
+    EXPECT_TRUE(pressed(noRestart, 1, 39));
+    EXPECT_EQ(at(noRestart, 15, 40, 9), std::string(9, ' '));
+    EXPECT_EQ(at(inTimeout, 15, 40, 9), " Timeout ");
+    EXPECT_EQ(remaining(inTimeout), "14:50.50");  // 304 ticks counted
+    EXPECT_TRUE(pressed(inTimeout, 1, 23));
+    EXPECT_EQ(at(restarted, 15, 40, 9), std::string(9, ' '));
+    EXPECT_EQ(remaining(later), "14:45.00");
+    // 28,801 counted ticks and the 5 seconds of the timeout.
+    EXPECT_EQ(at(ended, 6, 14, 11), "00:15:05.03");
+    EXPECT_EQ(attr(ended, 3, 29), 0xF1);
+}
+
+TEST(GameTimer, StartingWithTheFourthQuarterLeavesTheOthersEmptyAndTheGameTotalNotAvailable) {
+    GameSplit g;
+    const double start = g.game(false, 3);
+    g.keyAt(start + 0.51, KEY_S);
+    const Shot& over = g.shotAt(start + 902.0);
+    g.keyAt(start + 903.0, KEY_D);
+    const Shot& again = g.shotAt(start + 903.2);
+    g.run();
+    for (int row : {4, 5, 6, 9, 10, 11}) EXPECT_EQ(at(over, row, 14, 11), std::string(11, ' ')) << row;
+    EXPECT_EQ(at(over, 15, 38, 15), "Total Game Time");
+    EXPECT_EQ(at(over, 16, 39, 13), "Not Available");
+    EXPECT_EQ(remaining(over), "00:00.00");
+    EXPECT_NE(attr(over, 8, 29), 0xF1);
+    EXPECT_FALSE(pressed(over, 3, 23));  // Do Again
+    EXPECT_EQ(at(again, 7, 18, 22), "Use Two Minute Warning");  // asked again
+}
+
+TEST(GameTimer, AWholeGameFromTheFirstQuarterHasItsTotalEvenWhenSWasWaitingAtTheStart) {
+    // S typed before the run's first second: the 1st quarter starts at
+    // total count 0, which must still count as the game's start.
+    GameSplit g;
+    g.sim.backend.limit = 4000LL * 1'000'000'000;
+    const double start = g.game(false, 0);
+    g.keyAt(start - 0.3, KEY_S);
+    g.keyAt(start + 901.01, KEY_S);
+    g.keyAt(start + 1802.01, KEY_S);
+    g.keyAt(start + 2703.01, KEY_S);
+    const Shot& over = g.shotAt(start + 3605.0);
+    g.run();
+    EXPECT_EQ(at(over, 6, 14, 11), "00:15:00.03");
+    EXPECT_EQ(at(over, 11, 42, 11), "00:15:00.03");
+    EXPECT_EQ(at(over, 15, 38, 15), "Total Game Time");
+    // 115,297 ticks from the first; the last two characters of the grouped hours.
+    EXPECT_EQ(at(over, 16, 40, 11), " 1:00:03.03");
+}
+
+}  // namespace
+}  // namespace tpx

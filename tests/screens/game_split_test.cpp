@@ -79,6 +79,9 @@ struct GameSplit : testing::ScriptedRun<GameSplit> {
     }
 };
 
+// Everything under the title line (whose clock goes on).
+std::vector<std::string> screenCellsOf(const Shot& s) { return std::vector<std::string>(s.rows + 2, s.rows + 25); }
+
 // Remaining time of the game clock: minutes, seconds and decimals.
 std::string remaining(const Shot& s) { return at(s, 16, 22, 2) + ":" + at(s, 16, 29, 5); }
 
@@ -218,6 +221,168 @@ TEST(GameTimer, AWholeGameFromTheFirstQuarterHasItsTotalEvenWhenSWasWaitingAtThe
     EXPECT_EQ(at(over, 15, 38, 15), "Total Game Time");
     // 115,297 ticks from the first; the last two characters of the grouped hours.
     EXPECT_EQ(at(over, 16, 40, 11), " 1:00:03.03");
+}
+
+// ---- split timer ------------------------------------------------------------
+
+// The count box of the current event 2 segment and the switches left.
+std::string countBox(const Shot& s) { return at(s, 12, 49, 3); }
+std::string switchesLeft(const Shot& s) { return at(s, 12, 19, 5); }
+std::string eventTotal(const Shot& s, int event) { return at(s, 15, event == 1 ? 1 : 29, 23); }
+
+TEST(SplitTimer, SwitchesCountsAndTheHalt) {
+    GameSplit g;
+    const double start = g.split();
+    const Shot& armed = g.shotAt(start + 0.3);
+    g.keyAt(start + 0.51, KEY_S);  // start: moment 0 at 16 ticks
+    g.keyAt(start + 1.01, KEY_C);  // event 1: no count
+    const Shot& noCount = g.shotAt(start + 1.2);
+    g.keyAt(start + 2.01, KEY_S);  // event 2 from 64 ticks, counted 1
+    const Shot& second = g.shotAt(start + 2.2);
+    g.keyAt(start + 3.01, KEY_C);
+    g.keyAt(start + 4.01, KEY_C);
+    const Shot& counted = g.shotAt(start + 4.2);
+    g.keyAt(start + 5.01, KEY_S);  // back to event 1 at 160 ticks: 3 stored
+    const Shot& back = g.shotAt(start + 5.2);
+    g.keyAt(start + 6.01, KEY_H);  // halt at 192 ticks
+    const Shot& halted = g.shotAt(start + 6.5);
+    g.keyAt(start + 7.0, KEY_F);
+    g.run();
+    EXPECT_EQ(at(armed, 1, 23, 11), "Split Timer");
+    EXPECT_EQ(switchesLeft(armed), "1,024");
+    EXPECT_FALSE(pressed(armed, 1, 7));  // Start
+    EXPECT_TRUE(pressed(armed, 1, 23));  // Switch
+    EXPECT_EQ(countBox(noCount), "   ");
+    EXPECT_EQ(countBox(second), "  1");
+    EXPECT_EQ(switchesLeft(second), "1,023");
+    EXPECT_EQ(eventTotal(second, 1), "     0     00     01.50");
+    EXPECT_FALSE(pressed(second, 1, 7));  // Count is usable in event 2
+    EXPECT_EQ(countBox(counted), "  3");
+    EXPECT_EQ(countBox(back), "   ");
+    EXPECT_TRUE(pressed(back, 1, 7));
+    EXPECT_EQ(eventTotal(back, 2), "     0     00     03.00");
+    EXPECT_EQ(switchesLeft(halted), "1,021");
+    EXPECT_EQ(at(halted, 3, 14, 11), "01 JAN 2000");
+    EXPECT_EQ(at(halted, 4, 14, 11), "00:00:03.50");
+    EXPECT_EQ(at(halted, 6, 14, 11), "00:00:09.00");
+    EXPECT_EQ(at(halted, 7, 14, 12), "00:00:05.50 ");  // shown from its first character
+    EXPECT_EQ(eventTotal(halted, 1), "     0     00     02.50");
+    EXPECT_FALSE(pressed(halted, 1, 7));   // Report
+    EXPECT_FALSE(pressed(halted, 3, 23));  // Do Again
+
+    const std::string swh = g.sim.file("TPX16.SWH");
+    ASSERT_EQ(swh.size(), 8937u);
+    EXPECT_EQ(word(swh, 0, 4), 4u);  // the start and three moments
+    EXPECT_EQ(word(swh, 95, 8), 16 * LOW_TICK);
+    EXPECT_EQ(word(swh, 103, 8), 64 * LOW_TICK);
+    EXPECT_EQ(word(swh, 111, 8), 160 * LOW_TICK);
+    EXPECT_EQ(word(swh, 119, 8), 192 * LOW_TICK);
+    EXPECT_EQ(word(swh, 127, 8), 0u);
+    EXPECT_EQ(word(swh, 79, 8), 80 * LOW_TICK);  // event 1: 48 + 32 ticks
+    EXPECT_EQ(word(swh, 87, 8), 96 * LOW_TICK);
+    EXPECT_EQ(static_cast<std::uint8_t>(swh[8295]), 3u);  // the first event 2 segment
+    EXPECT_EQ(static_cast<std::uint8_t>(swh[8296]), 0u);  // the halt in event 1 stores none
+    EXPECT_EQ(word(swh, 8807, 4), 3u);
+    EXPECT_EQ(swh.substr(4, 11), "01 JAN 2000");
+    EXPECT_EQ(swh.substr(15, 11), "00:00:03.50");
+    EXPECT_EQ(swh.substr(37, 11), "00:00:09.00");
+    EXPECT_EQ(swh.substr(48, 15), "00:00:05.50    ");
+    EXPECT_EQ(word(swh, 63, 4), 0u);   // RunStart 00:00:03 of 1 January 2000
+    EXPECT_EQ(word(swh, 71, 4), 3u);
+    EXPECT_EQ(word(swh, 75, 4), 2451545u);
+}
+
+TEST(SplitTimer, AHaltInEvent2StoresItsCountAndAboveTwoHundredFiftyFiveTheByteKeeps255) {
+    GameSplit g;
+    const double start = g.split();
+    g.keyAt(start + 0.51, KEY_S);
+    g.keyAt(start + 1.01, KEY_S);
+    double t = start + 1.5;
+    for (int i = 0; i < 300; ++i, t += 0.02) g.keyAt(t, KEY_C);
+    const Shot& counted = g.shotAt(t + 0.1);
+    g.keyAt(t + 0.2, KEY_H);
+    const Shot& halted = g.shotAt(t + 0.4);
+    g.keyAt(t + 0.6, KEY_F);
+    g.run();
+    EXPECT_EQ(countBox(counted), "301");
+    EXPECT_EQ(countBox(halted), "   ");  // stored: the box is empty again
+    const std::string swh = g.sim.file("TPX16.SWH");
+    ASSERT_EQ(swh.size(), 8937u);
+    EXPECT_EQ(word(swh, 0, 4), 3u);
+    EXPECT_EQ(static_cast<std::uint8_t>(swh[8295]), 255u);
+    EXPECT_EQ(word(swh, 8807, 4), 301u);  // the total keeps the full count
+}
+
+TEST(SplitTimer, TheThousandAndTwentyFourthSwitchEndsTheRun) {
+    GameSplit g;
+    const double start = g.split();
+    g.keyAt(start + 0.51, KEY_S);
+    double t = start + 1.01;
+    for (int i = 0; i < 1024; ++i, t += 0.02) g.keyAt(t, KEY_S);
+    const Shot& ended = g.shotAt(t + 0.2);
+    g.keyAt(t + 0.3, KEY_S);
+    const Shot& after = g.shotAt(t + 0.5);
+    g.keyAt(t + 0.6, KEY_F);
+    g.run();
+    EXPECT_EQ(switchesLeft(ended), "    0");
+    EXPECT_FALSE(pressed(ended, 1, 7));  // Report: the run is over
+    EXPECT_EQ(screenCellsOf(ended), screenCellsOf(after));
+    const std::string swh = g.sim.file("TPX16.SWH");
+    ASSERT_EQ(swh.size(), 8937u);
+    EXPECT_EQ(word(swh, 0, 4), 1025u);
+    EXPECT_EQ(word(swh, 8807, 4), 512u);
+    for (int j = 1; j <= 512; ++j) EXPECT_EQ(static_cast<std::uint8_t>(swh[8294 + j]), 1u) << j;
+}
+
+TEST(SplitTimer, SThenHIsOneEventOneSegmentWithoutACount) {
+    GameSplit g;
+    const double start = g.split();
+    g.keyAt(start + 0.51, KEY_S);
+    g.keyAt(start + 1.01, KEY_H);
+    const Shot& halted = g.shotAt(start + 1.2);
+    g.keyAt(start + 1.5, KEY_F);
+    g.run();
+    EXPECT_EQ(switchesLeft(halted), "1,023");
+    EXPECT_EQ(countBox(halted), "   ");
+    EXPECT_EQ(at(halted, 7, 14, 11), "00:00:00.50");
+    const std::string swh = g.sim.file("TPX16.SWH");
+    ASSERT_EQ(swh.size(), 8937u);
+    EXPECT_EQ(word(swh, 0, 4), 2u);
+    EXPECT_EQ(word(swh, 8807, 4), 0u);
+    EXPECT_EQ(static_cast<std::uint8_t>(swh[8295]), 0u);
+}
+
+TEST(SplitTimer, InfoEditsTheHeaderWithoutTheTimesAndDoAgainBlanksIt) {
+    GameSplit g;
+    g.key(KEY_DOWN, 5).key(KEY_RIGHT).key(KEY_ENTER).key(KEY_S);
+    g.key(KEY_X).key(KEY_ENTER).key(KEY_X).key(KEY_ESC);  // Source and Call Letters
+    const double start = g.runStart();
+    g.keyAt(start + 0.51, KEY_S);
+    g.keyAt(start + 1.01, KEY_H);
+    const Shot& halted = g.shotAt(start + 1.2);
+    g.keyAt(start + 1.5, KEY_I);
+    g.keyAt(start + 1.7, KEY_ENTER);
+    g.keyAt(start + 1.9, KEY_ENTER);
+    g.keyAt(start + 2.1, KEY_X);  // Frequency
+    g.keyAt(start + 2.3, KEY_ESC);
+    const Shot& edited = g.shotAt(start + 2.5);
+    g.keyAt(start + 2.7, KEY_F);
+    g.keyAt(start + 3.0, KEY_D);
+    const Shot& again = g.shotAt(start + 3.2);
+    g.run();
+    EXPECT_EQ(at(halted, 3, 44, 2), "x ");
+    EXPECT_EQ(at(halted, 4, 44, 2), "x ");
+    for (int row = 3; row <= 7; ++row) EXPECT_EQ(at(edited, row, 14, 11), at(halted, row, 14, 11)) << row;
+    EXPECT_EQ(at(edited, 5, 44, 2), "x ");
+    EXPECT_FALSE(pressed(edited, 1, 7));  // the bars are back
+    const std::string swh = g.sim.file("TPX16.SWH");
+    ASSERT_EQ(swh.size(), 8937u);
+    EXPECT_EQ(swh.substr(8839, 14), std::string("\x01\x00x          \x00", 14));  // Frequency
+    for (int row = 3; row <= 7; ++row) {
+        EXPECT_EQ(at(again, row, 14, 11), std::string(11, ' ')) << row;
+        EXPECT_EQ(at(again, row, 44, 11), std::string(11, ' ')) << row;
+    }
+    EXPECT_EQ(switchesLeft(again), "1,024");
 }
 
 }  // namespace

@@ -29,6 +29,13 @@ void calibrated(Simulation& sim) {
                                    le(MEDIUM_TICK, 8) + le(2451545, 4) + std::string(20, '\0') + le(0, 4));
 }
 
+std::uint64_t word(const std::string& bytes, std::size_t at, int n) {
+    std::uint64_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+std::uint64_t lapEntry(const std::string& lap, int k) { return word(lap, 12 + 8 * static_cast<std::size_t>(k), 8); }
+
 std::string at(const Shot& s, int row, int col, int len) { return s.at(2 + row, 22 + col, len); }
 bool pressed(const Shot& s, int stripRow, int col) { return (s.attrs[19 + stripRow][22 + col + 10] & 0x0F) == 0x08; }
 
@@ -98,6 +105,101 @@ TEST(LapTimer, ThreeLapsAtTheirKeysAndTheStop) {
     EXPECT_EQ(at(stopped, 5, 30, 24), "      0     00     03.00");
     EXPECT_FALSE(pressed(stopped, 1, 7));   // Report
     EXPECT_FALSE(pressed(stopped, 3, 23));  // Do Again
+}
+
+TEST(LapTimer, SThenSIsARunWithoutLapsThatFileStillAppends) {
+    Lap l;
+    const double start = l.open(0);
+    l.keyAt(start + 0.51, KEY_S);
+    l.keyAt(start + 1.01, KEY_S);
+    const Shot& stopped = l.shotAt(start + 1.2);
+    l.keyAt(start + 1.5, KEY_F);
+    l.run();
+    EXPECT_EQ(at(stopped, 9, 24, 30), std::string(30, ' '));
+    EXPECT_FALSE(pressed(stopped, 1, 23));  // File
+    const std::string lap = l.sim.file("TPX16.LAP");
+    ASSERT_EQ(lap.size(), 8327u);
+    EXPECT_EQ(word(lap, 0, 8), 0u);
+    EXPECT_EQ(word(lap, 8, 4), 1u);
+    EXPECT_EQ(word(lap, 8212, 2), 2u);
+    EXPECT_EQ(word(lap, 8214, 2), 0u);
+    EXPECT_EQ(lap.substr(8216, 78), std::string(78, ' '));
+    EXPECT_EQ(lap[8294], '\0');
+    EXPECT_EQ(lap.substr(8295, 12), std::string("01 JAN 2000\0", 12));
+    EXPECT_EQ(lap.substr(8307, 20), std::string("00:00:03.50", 11) + std::string(9, '\0'));
+}
+
+TEST(LapTimer, AfterNineLapsTheFirstHasScrolledOffAndTheElapsedTimeIsTheLastLaps) {
+    Lap l;
+    const double start = l.open(1);
+    l.keyAt(start + 0.51, KEY_S);
+    for (int k = 1; k <= 9; ++k) l.keyAt(start + 0.51 + 0.25 * k, KEY_L);
+    const Shot& nine = l.shotAt(start + 3.0);
+    l.keyAt(start + 4.01, KEY_S);
+    const Shot& stopped = l.shotAt(start + 4.2);
+    l.keyAt(start + 4.5, KEY_F);
+    l.run();
+    EXPECT_EQ(at(nine, 9, 24, 5), "    9");
+    for (int row = 10; row <= 16; ++row) EXPECT_EQ(at(nine, row, 24, 5), "    " + std::to_string(18 - row)) << row;
+    for (int row = 9; row <= 16; ++row) EXPECT_NE(at(nine, row, 24, 5), "    1");
+    EXPECT_EQ(at(nine, 17, 24, 5), "\xCD\xCD\xCD\xCD\xCD");  // the separator, not a ninth line
+    EXPECT_EQ(at(nine, 9, 30, 25), "      0     00    00.2499");
+    // Medium: four decimals in the box, from its column 2.
+    EXPECT_EQ(at(nine, 14, 4, 13), "00:00:00.2499");  // 1,024 ticks of 2,441,406
+    // Stopped 1.25 s after the last lap: the run's time is that of the last lap.
+    EXPECT_EQ(at(stopped, 5, 30, 25), "      0     00    02.2499");
+    EXPECT_EQ(at(stopped, 11, 4, 13), "00:00:00.0000");
+    const std::string lap = l.sim.file("TPX16.LAP");
+    ASSERT_EQ(lap.size(), 8327u);
+    EXPECT_EQ(word(lap, 8, 4), 10u);
+    EXPECT_EQ(word(lap, 8212, 2), 4u);
+    std::uint64_t sum = 0;
+    for (int k = 1; k <= 9; ++k) sum += lapEntry(lap, k) - lapEntry(lap, k - 1);
+    EXPECT_EQ(sum, word(lap, 0, 8));
+    EXPECT_EQ(word(lap, 0, 8), lapEntry(lap, 9));
+    EXPECT_EQ(lapEntry(lap, 10), 0u);
+}
+
+TEST(LapTimer, TwentyLapKeysTheScreenSeesInOneBatchAreAllRecordedInOrder) {
+    // The screen is held up for a second while twenty L presses and their
+    // releases arrive, one a tick.
+    Lap l;
+    const double start = l.open(0);
+    l.keyAt(start + 0.51, KEY_S);
+    l.sim.stall(start + 0.99, 1.2);
+    for (int k = 0; k < 20; ++k) l.keyAt(start + 1.01 + k / 32.0, KEY_L);
+    const Shot& after = l.shotAt(start + 2.5);
+    l.keyAt(start + 3.01, KEY_S);
+    l.keyAt(start + 3.5, KEY_F);
+    l.run();
+    EXPECT_EQ(at(after, 9, 24, 5), "   20");
+    EXPECT_EQ(at(after, 16, 24, 5), "   13");
+    const std::string lap = l.sim.file("TPX16.LAP");
+    ASSERT_EQ(lap.size(), 8327u);
+    EXPECT_EQ(word(lap, 8, 4), 21u);
+    // Counting from tick 17: the k-th key (from 0) finds ticks 17 to 32 + k.
+    for (int k = 1; k <= 20; ++k) EXPECT_EQ(lapEntry(lap, k), (16u + static_cast<unsigned>(k)) * LOW_TICK) << k;
+}
+
+TEST(LapTimer, TheThousandAndTwentyFourthLapStopsTheRun) {
+    Lap l;
+    const double start = l.open(0);
+    l.keyAt(start + 0.51, KEY_S);
+    double t = start + 1.01;
+    for (int k = 0; k < 1024; ++k, t += 1.0 / 32) l.keyAt(t, KEY_L);
+    const Shot& ended = l.shotAt(t + 0.2);
+    l.keyAt(t + 0.3, KEY_L);
+    const Shot& after = l.shotAt(t + 0.5);
+    l.keyAt(t + 0.7, KEY_F);
+    l.run();
+    EXPECT_EQ(at(ended, 9, 24, 5), "1,024");
+    EXPECT_FALSE(pressed(ended, 1, 7));  // Report: the run is over
+    for (int row = 2; row < 25; ++row) EXPECT_EQ(after.rows[row], ended.rows[row]) << row;
+    const std::string lap = l.sim.file("TPX16.LAP");
+    ASSERT_EQ(lap.size(), 8327u);
+    EXPECT_EQ(word(lap, 8, 4), 1025u);
+    EXPECT_EQ(word(lap, 0, 8), lapEntry(lap, 1024));
+    EXPECT_EQ(lapEntry(lap, 1024), (16u + 1024u) * LOW_TICK);
 }
 
 }  // namespace

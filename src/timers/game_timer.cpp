@@ -26,8 +26,7 @@ namespace tpx {
 namespace {
 
 constexpr std::uint8_t TITLE_ATTR = 0x1E, TITLE_MONO = 0x0F;
-constexpr std::uint8_t PLAIN = 0xFF, PLAIN_MONO = 0x07;
-constexpr std::uint8_t FIELD_FOREGROUND = 0x0E, FIELD_BACKGROUND = 0x01;
+constexpr std::uint8_t PLAIN = RUN_LABEL_ATTR, PLAIN_MONO = RUN_LABEL_MONO;
 constexpr ChronoCount QUARTER = 9'000'000'000'000, TWO_MINUTES = 1'200'000'000'000;
 
 constexpr auto L_GAME = "    Game     "_cp;
@@ -39,9 +38,6 @@ const TopMenu GAME_SPLIT_MENU{GAME_SPLIT_LABELS, GAME_SPLIT_COLUMNS, 2, 13, 0xF1
 constexpr auto L_START = "   S`71tart  "_cp;
 constexpr auto L_TIMEOUT = " T`71imeout  "_cp;
 constexpr auto L_RESTART = " R`71estart  "_cp;
-constexpr auto L_INFO = "   I`71nfo   "_cp;
-constexpr auto L_AGAIN = " D`71o Again "_cp;
-constexpr auto L_ESCAPE = "  Esc`71ape  "_cp;
 constexpr auto L_PREVIOUS = "   ◄◄──   "_cp;
 constexpr auto L_NEXT = "   ──►►   "_cp;
 constexpr auto L_ENTER = "   ◄──┘   "_cp;
@@ -49,18 +45,17 @@ constexpr auto L_ENTER = "   ◄──┘   "_cp;
 const CommandBar START_BAR{L_START, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 const CommandBar TIMEOUT_BAR{L_TIMEOUT, 1, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 const CommandBar RESTART_BAR{L_RESTART, 1, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar INFO_BAR{L_INFO, 3, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar AGAIN_BAR{L_AGAIN, 3, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar ESCAPE_BAR{L_ESCAPE, 3, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar INFO_BAR{INFO_LABEL, 3, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar AGAIN_BAR{DO_AGAIN_LABEL, 3, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar ESCAPE_BAR{ESCAPE_LABEL, 3, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 const CommandBar AFTER_GAME_BARS[3] = {INFO_BAR, AGAIN_BAR, ESCAPE_BAR};
-constexpr std::uint16_t AFTER_GAME_KEYS[3] = {typedKey('i'), typedKey('d'), KEY_ESC};
 
 // The starting-quarter choice: back, forward (both repeat while held), on,
 // and Escape.
 const CommandBar QUARTER_BARS[4] = {{L_PREVIOUS, 3, 3, 0x71, 10},
                                     {L_NEXT, 3, 17, 0x71, 10},
                                     {L_ENTER, 3, 31, 0x71, 10},
-                                    {L_ESCAPE, 3, 45, 0x74, 10}};
+                                    {ESCAPE_LABEL, 3, 45, RUN_BAR_ATTR, RUN_BAR_WIDTH}};
 constexpr std::uint16_t QUARTER_KEYS[4] = {KEY_LEFT, KEY_RIGHT, KEY_ENTER, KEY_ESC};
 
 void label(Program& p, AttrText text, int row, int col, std::uint8_t attr = PLAIN, std::uint8_t mono = PLAIN_MONO) {
@@ -167,9 +162,9 @@ void enterGameName(Program& p) {
     const std::uint16_t savedTopic = s.helpTopic;
     s.helpTopic = HELP_FIELD_EDITOR;
     resetEscapeBarPosition(p);
-    drawEscapeBar(p, FIELD_BACKGROUND, Look::Normal);
+    drawEscapeBar(p, NAME_BACKGROUND, Look::Normal);
     for (;;) {
-        const EditResult r = editField(p, FIELD_FOREGROUND, FIELD_BACKGROUND, WORK_AREA, 8, 13, 0, p.timers.gameName);
+        const EditResult r = editField(p, NAME_FOREGROUND, NAME_BACKGROUND, WORK_AREA, 8, 13, 0, p.timers.gameName);
         if (r.escaped || (r.key >> 8) == SCAN_ENTER) break;
     }
     s.helpTopic = savedTopic;
@@ -400,17 +395,16 @@ bool playGame(Program& p, int quarter) {
 
 // Info, Do Again or Escape after the 4th quarter; true for Do Again.
 bool afterGame(Program& p) {
-    BarTracker tracker;
     for (;;) {
-        const std::uint16_t key =
-            afterRunKey(p, tracker, waitEvent(p), COMMAND_STRIP, AFTER_GAME_BARS, AFTER_GAME_KEYS, 3);
-        if ((key >> 8) == SCAN_ESC) return false;
-        if (isLetterKey(key, SCAN_D)) return true;
-        if (isLetterKey(key, SCAN_I)) {
-            saveCommandStrip(p);
-            clearPad(p);
-            enterGameName(p);
-            restoreCommandStrip(p);
+        switch (waitAfterRun(p, COMMAND_STRIP, AFTER_GAME_BARS)) {
+            case AfterRun::Escape: return false;
+            case AfterRun::DoAgain: return true;
+            default:
+                saveCommandStrip(p);
+                clearPad(p);
+                enterGameName(p);
+                restoreCommandStrip(p);
+                break;
         }
     }
 }

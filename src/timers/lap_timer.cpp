@@ -30,8 +30,7 @@ namespace tpx {
 namespace {
 
 constexpr std::uint8_t TITLE_ATTR = 0x1E, TITLE_MONO = 0x0F;
-constexpr std::uint8_t PLAIN = 0xFF, PLAIN_MONO = 0x07;  // the window's text attribute
-constexpr std::uint8_t FIELD_FOREGROUND = 0x0E, FIELD_BACKGROUND = 0x01;
+constexpr std::uint8_t PLAIN = RUN_LABEL_ATTR, PLAIN_MONO = RUN_LABEL_MONO;
 
 // The current-lap box, and the eight lines of the lap list whose top line is
 // work-area row 9 (the list is only scrolled, never framed).
@@ -46,26 +45,19 @@ const TextWindow LAP_LIST{nullptr, 10, 45, 19, 79, 0x17, 0x17, BLANK_FRAME};
 constexpr auto L_START = "   S`71tart  "_cp;
 constexpr auto L_LAP = "    L`71ap   "_cp;
 constexpr auto L_STOP = "   S`71top   "_cp;
-constexpr auto L_REPORT = "  R`71eport  "_cp;
-constexpr auto L_FILE = "   F`71ile   "_cp;
-constexpr auto L_PRT_FILE = " P`71rt File "_cp;
-constexpr auto L_INFO = "   I`71nfo   "_cp;
-constexpr auto L_AGAIN = " D`71o Again "_cp;
-constexpr auto L_ESCAPE = "  Esc`71ape  "_cp;
 
 const CommandBar START_BAR{L_START, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 const CommandBar LAP_BAR{L_LAP, 1, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 const CommandBar STOP_BAR{L_STOP, 1, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar REPORT_BAR{L_REPORT, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar FILE_BAR{L_FILE, 1, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar PRT_FILE_BAR{L_PRT_FILE, 1, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar INFO_BAR{L_INFO, 3, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar AGAIN_BAR{L_AGAIN, 3, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar ESCAPE_BAR{L_ESCAPE, 3, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar REPORT_BAR{REPORT_LABEL, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar FILE_BAR{FILE_LABEL, 1, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar PRT_FILE_BAR{PRT_FILE_LABEL, 1, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar INFO_BAR{INFO_LABEL, 3, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar AGAIN_BAR{DO_AGAIN_LABEL, 3, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar ESCAPE_BAR{ESCAPE_LABEL, 3, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 
-const CommandBar AFTER_RUN_BARS[6] = {REPORT_BAR, FILE_BAR, PRT_FILE_BAR, INFO_BAR, AGAIN_BAR, ESCAPE_BAR};
-constexpr std::uint16_t AFTER_RUN_KEYS[6] = {typedKey('r'), typedKey('f'), typedKey('p'),
-                                             typedKey('i'), typedKey('d'), KEY_ESC};
+// In the order waitAfterRun takes them.
+const CommandBar AFTER_RUN_BARS[6] = {INFO_BAR, AGAIN_BAR, ESCAPE_BAR, REPORT_BAR, FILE_BAR, PRT_FILE_BAR};
 
 void label(Program& p, AttrText text, int row, int col, std::uint8_t attr = PLAIN, std::uint8_t mono = PLAIN_MONO) {
     writeText(p, text, &WORK_AREA, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col), attr, mono);
@@ -148,9 +140,9 @@ void enterEventName(Program& p) {
     const std::uint16_t savedTopic = s.helpTopic;
     s.helpTopic = HELP_FIELD_EDITOR;
     resetEscapeBarPosition(p);
-    drawEscapeBar(p, FIELD_BACKGROUND, Look::Normal);
+    drawEscapeBar(p, NAME_BACKGROUND, Look::Normal);
     for (;;) {
-        const EditResult r = editField(p, FIELD_FOREGROUND, FIELD_BACKGROUND, WORK_AREA, 16, 2, 0,
+        const EditResult r = editField(p, NAME_FOREGROUND, NAME_BACKGROUND, WORK_AREA, 16, 2, 0,
                                        LapRecord::NAME_SIZE, p.records.lapRecord.bytes + LapRecord::NAME_LENGTH);
         if (r.escaped || (r.key >> 8) == SCAN_ENTER) break;
     }
@@ -203,13 +195,14 @@ bool timeLaps(Program& p) {
 
     RunCommand c;
     for (;;) {
+        const WatchedWords events = runEvents(t);
         c = takeRunCommand(p);
         if (c.command == 1) {
             abandon(p);
             return false;
         }
         if (c.command == 'S') break;
-        p.m.idleUntilChanged({&t.commandsDelivered});
+        p.m.idleUntilChanged(events);
     }
     MomentText start;
     formatMoment(p.layouts, c.totalAtKey1, start);
@@ -224,6 +217,7 @@ bool timeLaps(Program& p) {
     // snapshot, however late the screen looks.
     ChronoCount lastRedraw = 0;
     for (;;) {
+        const WatchedWords events = runEvents(t);
         c = takeRunCommand(p);
         if (c.command == 1) {
             abandon(p);
@@ -235,7 +229,7 @@ bool timeLaps(Program& p) {
         }
         if (c.command == 'S') break;
         if (t.redrawPending.load() != ON) {
-            p.m.idleUntilChanged({&t.commandsDelivered, &t.redrawPending});
+            p.m.idleUntilChanged(events);
             continue;
         }
         p.m.disableInterrupts();
@@ -243,7 +237,7 @@ bool timeLaps(Program& p) {
         p.m.enableInterrupts();
         if (now - lastRedraw < REDRAW_INTERVAL) {
             // Medium: the next redraw is due in a moment; a key wakes us sooner.
-            p.m.idleUntilChanged({&t.commandsDelivered}, REDRAW_WAIT);
+            p.m.idleUntilChanged(WatchedWords::of({&t.commandsDelivered}), REDRAW_WAIT);
             continue;
         }
         t.redrawPending.store(0);
@@ -269,27 +263,19 @@ bool timeLaps(Program& p) {
 
 // Report, File, Prt File, Info; true for Do Again, false for Escape.
 bool afterRun(Program& p) {
-    BarTracker tracker;
     for (;;) {
-        const std::uint16_t key =
-            afterRunKey(p, tracker, waitEvent(p), COMMAND_STRIP, AFTER_RUN_BARS, AFTER_RUN_KEYS, 6);
-        if ((key >> 8) == SCAN_ESC) {
-            eraseSeparator(p);
-            return false;
-        }
-        if (isLetterKey(key, SCAN_R)) {
-            printRecordReport(p, "  LAPS", &printLapReport);
-        } else if (isLetterKey(key, SCAN_F)) {
-            appendLapRecord(p);
-        } else if (isLetterKey(key, SCAN_P)) {
-            printLapFile(p);
-        } else if (isLetterKey(key, SCAN_D)) {
-            return true;
-        } else if (isLetterKey(key, SCAN_I)) {
-            saveCommandStrip(p);
-            clearPad(p);
-            enterEventName(p);
-            restoreCommandStrip(p);
+        switch (waitAfterRun(p, COMMAND_STRIP, AFTER_RUN_BARS)) {
+            case AfterRun::Escape: eraseSeparator(p); return false;
+            case AfterRun::DoAgain: return true;
+            case AfterRun::Report: printRecordReport(p, "  LAPS", &printLapReport); break;
+            case AfterRun::File: appendLapRecord(p); break;
+            case AfterRun::PrtFile: printLapFile(p); break;
+            case AfterRun::Info:
+                saveCommandStrip(p);
+                clearPad(p);
+                enterEventName(p);
+                restoreCommandStrip(p);
+                break;
         }
     }
 }

@@ -26,36 +26,28 @@ namespace tpx {
 namespace {
 
 constexpr std::uint8_t TITLE_ATTR = 0x1E, TITLE_MONO = 0x0F;
-constexpr std::uint8_t PLAIN = 0xFF, PLAIN_MONO = 0x07;
+constexpr std::uint8_t PLAIN = RUN_LABEL_ATTR, PLAIN_MONO = RUN_LABEL_MONO;
 constexpr std::uint8_t BOX_ATTR = 0x74, BOX_MONO = MONO_NORMAL;
-constexpr std::uint8_t FIELD_FOREGROUND = 0x0E, FIELD_BACKGROUND = 0x01;
 constexpr int MAX_SWITCHES = SplitRecord::MAX_MOMENTS;
 
 constexpr auto L_START = "   S`71tart  "_cp;
 constexpr auto L_COUNT = "   C`71ount  "_cp;
 constexpr auto L_SWITCH = "  S`71witch  "_cp;
 constexpr auto L_HALT = "   H`71alt   "_cp;
-constexpr auto L_REPORT = "  R`71eport  "_cp;
-constexpr auto L_FILE = "   F`71ile   "_cp;
-constexpr auto L_PRT_FILE = " P`71rt File "_cp;
-constexpr auto L_INFO = "   I`71nfo   "_cp;
-constexpr auto L_AGAIN = " D`71o Again "_cp;
-constexpr auto L_ESCAPE = "  Esc`71ape  "_cp;
 
 const CommandBar START_BAR{L_START, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 const CommandBar COUNT_BAR{L_COUNT, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 const CommandBar SWITCH_BAR{L_SWITCH, 1, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 const CommandBar HALT_BAR{L_HALT, 1, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar REPORT_BAR{L_REPORT, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar FILE_BAR{L_FILE, 1, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar PRT_FILE_BAR{L_PRT_FILE, 1, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar INFO_BAR{L_INFO, 3, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar AGAIN_BAR{L_AGAIN, 3, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar ESCAPE_BAR{L_ESCAPE, 3, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar REPORT_BAR{REPORT_LABEL, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar FILE_BAR{FILE_LABEL, 1, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar PRT_FILE_BAR{PRT_FILE_LABEL, 1, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar INFO_BAR{INFO_LABEL, 3, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar AGAIN_BAR{DO_AGAIN_LABEL, 3, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar ESCAPE_BAR{ESCAPE_LABEL, 3, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 
-const CommandBar AFTER_RUN_BARS[6] = {REPORT_BAR, FILE_BAR, PRT_FILE_BAR, INFO_BAR, AGAIN_BAR, ESCAPE_BAR};
-constexpr std::uint16_t AFTER_RUN_KEYS[6] = {typedKey('r'), typedKey('f'), typedKey('p'),
-                                             typedKey('i'), typedKey('d'), KEY_ESC};
+// In the order waitAfterRun takes them.
+const CommandBar AFTER_RUN_BARS[6] = {INFO_BAR, AGAIN_BAR, ESCAPE_BAR, REPORT_BAR, FILE_BAR, PRT_FILE_BAR};
 
 // The header fields in the order of their entry, straight in the record.
 struct HeaderField {
@@ -177,11 +169,11 @@ void enterHeader(Program& p) {
     const std::uint16_t savedTopic = s.helpTopic;
     s.helpTopic = HELP_FIELD_EDITOR;
     resetEscapeBarPosition(p);
-    drawEscapeBar(p, FIELD_BACKGROUND, Look::Normal);
+    drawEscapeBar(p, NAME_BACKGROUND, Look::Normal);
     int field = 0;
     for (;;) {
         const HeaderField& f = HEADER_FIELDS[field];
-        const EditResult r = editField(p, FIELD_FOREGROUND, FIELD_BACKGROUND, WORK_AREA, f.column, f.row, 0,
+        const EditResult r = editField(p, NAME_FOREGROUND, NAME_BACKGROUND, WORK_AREA, f.column, f.row, 0,
                                        static_cast<std::uint8_t>(f.width), p.records.splitRecord.bytes + f.offset);
         if (r.escaped) break;
         const bool last = field == 6;
@@ -370,24 +362,19 @@ bool timeSplits(Program& p) {
 
 // Report, File, Prt File, Info; true for Do Again, false for Escape.
 bool afterRun(Program& p) {
-    BarTracker tracker;
     for (;;) {
-        const std::uint16_t key =
-            afterRunKey(p, tracker, waitEvent(p), COMMAND_STRIP, AFTER_RUN_BARS, AFTER_RUN_KEYS, 6);
-        if ((key >> 8) == SCAN_ESC) return false;
-        if (isLetterKey(key, SCAN_R)) {
-            printRecordReport(p, "  SPLITS", &printSplitReport);
-        } else if (isLetterKey(key, SCAN_F)) {
-            appendSplitRecord(p);
-        } else if (isLetterKey(key, SCAN_P)) {
-            printSplitFile(p);
-        } else if (isLetterKey(key, SCAN_D)) {
-            return true;
-        } else if (isLetterKey(key, SCAN_I)) {
-            saveCommandStrip(p);
-            clearPad(p);
-            enterHeader(p);
-            restoreCommandStrip(p);
+        switch (waitAfterRun(p, COMMAND_STRIP, AFTER_RUN_BARS)) {
+            case AfterRun::Escape: return false;
+            case AfterRun::DoAgain: return true;
+            case AfterRun::Report: printRecordReport(p, "  SPLITS", &printSplitReport); break;
+            case AfterRun::File: appendSplitRecord(p); break;
+            case AfterRun::PrtFile: printSplitFile(p); break;
+            case AfterRun::Info:
+                saveCommandStrip(p);
+                clearPad(p);
+                enterHeader(p);
+                restoreCommandStrip(p);
+                break;
         }
     }
 }

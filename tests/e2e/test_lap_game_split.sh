@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# The lap, split and game timers in a real terminal, in both editions: three
+# laps about half a second apart, Stop, File (the lap file grows by one
+# 8,327-byte record) and Report into a printer file, whose three lap times
+# add up to the elapsed time on screen; a split run S C S H filed (8,937
+# bytes) and printed with F8 on the Game/Split item, which deletes the file;
+# a game started in the 4th quarter with the warning, left with Esc.
+. "$(dirname "$0")/lib.sh"
+
+# hh:mm:ss.ff (any separators) as hundredths.
+hundredths() { echo "$1" | awk -F'[^0-9]+' '{ print ((($1 * 60) + $2) * 60 + $3) * 100 + $4 }'; }
+
+for prog in "$@"; do
+    name=$(basename "$prog")
+    stem=$(echo "$name" | tr a-z A-Z)
+    data="$E2E_DIR/data-$name"
+    printer="$E2E_DIR/printer-$name.txt"
+    mkdir -p "$data"
+    # Low exactly 32 Hz, Medium 4,096 Hz; the PS/2 question answered No.
+    printf '\x00\xe2\x04\x00\x00\x00\x00\x00\x20\x5f\xa0\x12\x00\x00\x00\x00\x59\x68\x25\x00' >"$data/$stem.CAL"
+    printf '\x00\x00\x71\x02\x00\x00\x00\x00\xbe\x40\x25\x00\x00\x00\x00\x00\x59\x68\x25\x00' >>"$data/$stem.CAL"
+    head -c 24 /dev/zero >>"$data/$stem.CAL"
+
+    start_shell 80 25
+    keys "TPX_DATA_DIR=$data TPX_PRINTER=$printer $prog; echo EXIT=\$?" Enter
+    check "$name main screen" wait_for 'Computer Chronograph' 10
+
+    # ---- lap timer ----
+    # One key at a time: a timer screen discards keys typed ahead of it.
+    for _ in 1 2 3 4; do keys Down; sleep 0.2; done
+    check "$name the Lap Timer screen" wait_for 'LAP TIMER' 5
+    keys Enter
+    check "$name the synchronisation" wait_for 'Synchronize Real Time Clock' 5
+    keys s
+    check "$name the event name" wait_for 'Escape to Quit Data Entry' 5
+    keys M i l e Enter
+    check "$name the lap screen" wait_for 'Lap Information' 5
+    sleep 1.2  # the run starts at the clock's next second
+    keys s
+    check "$name the start time" wait_for 'Start Time: [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}' 5
+    for _ in 1 2 3; do sleep 0.5; keys l; done
+    check "$name three laps on the list" wait_for ' {4}3 {7}0 {5}00 {5}0[0-9]\.[0-9]{2}' 5
+    keys s
+    check "$name the run stopped" wait_for 'Report' 5
+    elapsed=$(screen | sed -n -E 's/.*Elapsed Time: +0 +([0-9]{2}) +([0-9]{2}\.[0-9]{2}).*/00:\1:\2/p')
+    keys f
+    sleep 0.5
+    size=$(stat -c %s "$data/$stem.LAP" 2>/dev/null || echo 0)
+    check "$name File appends one lap record" [ "$size" = 8327 ]
+    keys r
+    # The printer file is written as the report goes; it ends with a form feed.
+    for _ in $(seq 1 100); do
+        if [ -s "$printer" ] && tr -d -c '\014' <"$printer" | grep -q .; then break; fi
+        sleep 0.05
+    done
+    laps=$(grep -E '^ {8} +[0-9]+ +[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}' "$printer" |
+        sed -E 's/^ +[0-9]+ +([0-9:.]+).*/\1/')
+    check "$name the report lists three laps" [ "$(echo "$laps" | grep -c .)" = 3 ]
+    sum=0
+    for lap in $laps; do sum=$((sum + $(hundredths "$lap"))); done
+    total=$(hundredths "$elapsed")
+    echo "     $name: laps add up to $sum hundredths, elapsed $total (cut to hundredths each)"
+    # Each lap time and the elapsed time are cut, not rounded, to hundredths.
+    check "$name the laps add up to the elapsed time" awk -v d=$((total - sum)) 'BEGIN { exit !(d >= 0 && d <= 2) }'
+    keys Escape
+    check "$name back on the lap introduction" wait_for 'LAP TIMER' 5
+
+    # ---- split timer ----
+    keys Down
+    check "$name the Game/Split screen" wait_for 'SPLIT TIMER' 5
+    keys Right
+    sleep 0.2
+    keys Enter
+    check "$name the split synchronisation" wait_for 'Synchronize Real Time Clock' 5
+    keys s
+    check "$name the split header" wait_for 'Escape to Quit Data Entry' 5
+    keys T V Escape
+    check "$name the split screen" wait_for 'Switches Left: +1,024' 5
+    sleep 1.2
+    for k in s c s h; do keys $k; sleep 0.3; done
+    check "$name the split run halted" wait_for 'Switches Left: +1,022' 5
+    check "$name the split's total time" wait_for 'Total Time: 00:00:00\.[0-9]{2}' 5
+    : >"$printer"
+    keys f
+    sleep 0.5
+    size=$(stat -c %s "$data/$stem.SWH" 2>/dev/null || echo 0)
+    check "$name File appends one split record" [ "$size" = 8937 ]
+    keys Escape
+    check "$name back on the Game/Split introduction" wait_for 'SPLIT TIMER' 5
+    keys F8
+    for _ in $(seq 1 100); do
+        if grep -q 'Total Count Equals:' "$printer" 2>/dev/null && [ ! -e "$data/$stem.SWH" ]; then break; fi
+        sleep 0.05
+    done
+    check "$name F8 printed the split file" grep -q 'SWITCH TIMER' "$printer"
+    check "$name with its count" grep -q -E 'Total Count Equals: +1' "$printer"
+    check "$name and deleted it" [ ! -e "$data/$stem.SWH" ]
+
+    # ---- game timer ----
+    keys Left
+    sleep 0.2
+    keys Enter
+    check "$name the game synchronisation" wait_for 'Synchronize Real Time Clock' 5
+    keys s
+    check "$name the two-minute question" wait_for 'Use Two Minute Warning' 5
+    keys y
+    check "$name the game name" wait_for 'Escape to Quit Data Entry' 5
+    keys Enter
+    check "$name the starting quarter" wait_for 'Select Starting Quarter' 5
+    keys Left Enter
+    check "$name the game waits for S" wait_for 'Restart' 5
+    sleep 1.2
+    keys s
+    check "$name the 4th quarter's clock counts down" wait_for '14 {5}[0-5][0-9]\.[0-9]{2}' 5
+    keys Escape
+    check "$name Esc returns to the introduction" wait_for 'GAME TIMER' 5
+    keys Escape
+    check "$name the program ends normally" wait_for 'EXIT=0' 10
+done
+finish

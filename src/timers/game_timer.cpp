@@ -357,7 +357,7 @@ bool playGame(Program& p, int quarter) {
             return false;
         }
         if (quarter == 3) break;
-        p.shell.printScreenRequested = OFF;
+        p.shell.printScreenRequest = OFF;
         drawRunBar(p, START_BAR, true);
         drawRunBar(p, TIMEOUT_BAR, false);
         selectQuarter(p, quarter, quarter + 1);
@@ -388,7 +388,7 @@ bool playGame(Program& p, int quarter) {
     drawRunBar(p, TIMEOUT_BAR, false);
     drawRunBar(p, INFO_BAR, true);
     drawRunBar(p, AGAIN_BAR, true);
-    p.shell.printScreenRequested = OFF;
+    p.shell.printScreenRequest = OFF;
     showMouse(p);
     return true;
 }
@@ -469,7 +469,7 @@ InputEvent runGameSplitScreen(Program& p, int previous) {
         s.clockLineOn = OFF;
         eraseSeparator(p);
         readRtcDate(p);
-        s.printScreenRequested = OFF;
+        s.printScreenRequest = OFF;
         s.runFinished = ON;
         drawIntroduction(p);
     }

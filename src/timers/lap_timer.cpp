@@ -295,7 +295,7 @@ void printRecordReport(Program& p, const char* boxName, bool (*report)(Program&)
     setReportFileName(p, ".CAL");
     s.screenImageAllowed = imageAllowed;
     s.printerIdle = ON;
-    s.printScreenRequested = OFF;
+    s.printScreenRequest = OFF;
     p.print.printerAnswer = ANSWER_RETRY;
 }
 

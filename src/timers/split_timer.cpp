@@ -346,7 +346,7 @@ bool timeSplits(Program& p) {
         if (key == 0 && !busy) p.m.idle();
     }
 
-    p.shell.printScreenRequested = OFF;
+    p.shell.printScreenRequest = OFF;
     stopTickInterrupt(p);
     showMouse(p);
     drawRunBar(p, REPORT_BAR, true);

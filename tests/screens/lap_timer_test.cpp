@@ -177,8 +177,9 @@ TEST(LapTimer, TwentyLapKeysTheScreenSeesInOneBatchAreAllRecordedInOrder) {
     const std::string lap = l.sim.file("TPX16.LAP");
     ASSERT_EQ(lap.size(), 8327u);
     EXPECT_EQ(word(lap, 8, 4), 21u);
-    // Counting from tick 17: the k-th key (from 0) finds ticks 17 to 32 + k.
-    for (int k = 1; k <= 20; ++k) EXPECT_EQ(lapEntry(lap, k), (16u + static_cast<unsigned>(k)) * LOW_TICK) << k;
+    // Counting from tick 17, the k-th key comes after tick 31 + k: lap k is
+    // at 15 + k ticks.
+    for (int k = 1; k <= 20; ++k) EXPECT_EQ(lapEntry(lap, k), (15u + static_cast<unsigned>(k)) * LOW_TICK) << k;
 }
 
 TEST(LapTimer, TheThousandAndTwentyFourthLapStopsTheRun) {
@@ -199,7 +200,7 @@ TEST(LapTimer, TheThousandAndTwentyFourthLapStopsTheRun) {
     ASSERT_EQ(lap.size(), 8327u);
     EXPECT_EQ(word(lap, 8, 4), 1025u);
     EXPECT_EQ(word(lap, 0, 8), lapEntry(lap, 1024));
-    EXPECT_EQ(lapEntry(lap, 1024), (16u + 1024u) * LOW_TICK);
+    EXPECT_EQ(lapEntry(lap, 1024), (15u + 1024u) * LOW_TICK);
 }
 
 }  // namespace

@@ -247,7 +247,17 @@ TEST(SplitTimer, SwitchesCountsAndTheHalt) {
     g.keyAt(start + 6.01, KEY_H);  // halt at 192 ticks
     const Shot& halted = g.shotAt(start + 6.5);
     g.keyAt(start + 7.0, KEY_F);
+    g.keyAt(start + 7.5, KEY_R);
     g.run();
+    // The report: the first line with the event 2 segment's count on the
+    // right, then the total count.
+    const std::string& out = g.sim.backend.printed;
+    const std::size_t first = out.find("\n  00:00:03.50");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(out.substr(first + 1 + 75, 3), "  3");
+    const std::size_t total = out.find("Total Count Equals:");
+    ASSERT_NE(total, std::string::npos);
+    EXPECT_EQ(out.substr(total + 19, 9), "  " + std::string("      3"));
     EXPECT_EQ(at(armed, 1, 23, 11), "Split Timer");
     EXPECT_EQ(switchesLeft(armed), "1,024");
     EXPECT_FALSE(pressed(armed, 1, 7));  // Start

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/bios/key_codes.h"
+#include "printing_fixture.h"
 #include "program_fixture.h"
 #include "timers/records.h"
 
@@ -114,7 +115,9 @@ TEST(LapTimer, SThenSIsARunWithoutLapsThatFileStillAppends) {
     l.keyAt(start + 1.01, KEY_S);
     const Shot& stopped = l.shotAt(start + 1.2);
     l.keyAt(start + 1.5, KEY_F);
+    l.keyAt(start + 1.8, KEY_R);
     l.run();
+    EXPECT_EQ(l.sim.backend.printed, "");  // Report: nothing to print
     EXPECT_EQ(at(stopped, 9, 24, 30), std::string(30, ' '));
     EXPECT_FALSE(pressed(stopped, 1, 23));  // File
     const std::string lap = l.sim.file("TPX16.LAP");
@@ -201,6 +204,71 @@ TEST(LapTimer, TheThousandAndTwentyFourthLapStopsTheRun) {
     EXPECT_EQ(word(lap, 8, 4), 1025u);
     EXPECT_EQ(word(lap, 0, 8), lapEntry(lap, 1024));
     EXPECT_EQ(lapEntry(lap, 1024), (15u + 1024u) * LOW_TICK);
+}
+
+// The start of a report line with lap n in the left column, up to its time
+// (the first line of a page follows the titles' CR LF LF).
+std::string leftLap(int n) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%5d", n);
+    return "\n        " + std::string(number) + "     ";
+}
+
+TEST(LapTimer, NinetyLapsPrintOnOnePageAndNinetyOneOnTwo) {
+    Lap l;
+    const double start = l.open(0);
+    std::string afterNinety, afterNinetyOne;
+    double t = start + 0.51;
+    l.keyAt(t, KEY_S);
+    t += 0.5;
+    for (int k = 0; k < 90; ++k, t += 1.0 / 32) l.keyAt(t, KEY_L);
+    l.keyAt(t += 0.2, KEY_S);
+    l.keyAt(t += 0.2, KEY_R);
+    l.sim.at(t += 1.0, [&] { afterNinety = l.sim.backend.printed; });
+    l.keyAt(t += 0.1, KEY_D);
+    l.keyAt(t += 0.2, KEY_ENTER);  // the event name
+    t = std::floor(t) + 1.51;      // the next run's second, then its start
+    l.keyAt(t, KEY_S);
+    t += 0.5;
+    for (int k = 0; k < 91; ++k, t += 1.0 / 32) l.keyAt(t, KEY_L);
+    l.keyAt(t += 0.2, KEY_S);
+    l.sim.at(t + 0.1, [&] { l.sim.backend.printed.clear(); });
+    l.keyAt(t += 0.2, KEY_R);
+    l.sim.at(t += 1.0, [&] { afterNinetyOne = l.sim.backend.printed; });
+    l.run();
+    EXPECT_EQ(testing::countOf(afterNinety, "Lap  Timer"), 1);
+    EXPECT_NE(afterNinety.find("Page  1 of  1"), std::string::npos);
+    EXPECT_NE(afterNinety.find(leftLap(45)), std::string::npos);
+    EXPECT_EQ(afterNinety.find(leftLap(46)), std::string::npos);  // lap 46 stands on the right
+    EXPECT_NE(afterNinetyOne.find("Page  2 of  2"), std::string::npos);
+    const std::size_t second = afterNinetyOne.find("Page  2 of  2");
+    ASSERT_NE(second, std::string::npos);
+    // The second page: one line, lap 91 on the left and nothing on the right.
+    const std::size_t line = afterNinetyOne.find(leftLap(91), second);
+    ASSERT_NE(line, std::string::npos);
+    EXPECT_EQ(afterNinetyOne.substr(line + 1 + 34, 42), std::string(40, ' ') + "\r\n");
+    EXPECT_EQ(afterNinetyOne.back(), '\f');
+}
+
+TEST(LapTimer, PrtFileWithoutAFileReportsItAndTheRunsRecordStillPrints) {
+    Lap l;
+    const double start = l.open(0);
+    l.keyAt(start + 0.51, KEY_S);
+    l.keyAt(start + 1.01, KEY_L);
+    l.keyAt(start + 1.51, KEY_L);
+    l.keyAt(start + 2.01, KEY_S);
+    l.keyAt(start + 2.5, KEY_P);
+    const Shot& report = l.shotAt(start + 3.0);
+    l.keyAt(start + 3.5, KEY_ENTER);
+    l.keyAt(start + 4.0, KEY_R);
+    l.run();
+    EXPECT_EQ(report.at(10, 25, 15), "3DH - Open File");
+    EXPECT_EQ(report.at(11, 25, 9), "TPX16.LAP");
+    EXPECT_EQ(report.at(14, 25, 14), "File Not Found");
+    const std::string& out = l.sim.backend.printed;
+    EXPECT_NE(out.find(leftLap(1) + "     00:00:00.50"), std::string::npos);
+    EXPECT_NE(out.find(leftLap(2) + "     00:00:00.50"), std::string::npos);
+    EXPECT_EQ(out.find(leftLap(3)), std::string::npos);
 }
 
 }  // namespace

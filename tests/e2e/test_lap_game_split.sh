@@ -7,6 +7,16 @@
 # a game started in the 4th quarter with the warning, left with Esc.
 . "$(dirname "$0")/lib.sh"
 
+# down_to TITLE: Down until the screen with TITLE stands; a screen discards
+# keys typed ahead of it, so one key at a time.
+down_to() {
+    for _ in 1 2 3 4 5 6 7 8; do
+        wait_for "$1" 1 && return 0
+        keys Down
+    done
+    wait_for "$1" 1
+}
+
 # hh:mm:ss.ff (any separators) as hundredths.
 hundredths() { echo "$1" | awk -F'[^0-9]+' '{ print ((($1 * 60) + $2) * 60 + $3) * 100 + $4 }'; }
 
@@ -26,9 +36,7 @@ for prog in "$@"; do
     check "$name main screen" wait_for 'Computer Chronograph' 10
 
     # ---- lap timer ----
-    # One key at a time: a timer screen discards keys typed ahead of it.
-    for _ in 1 2 3 4; do keys Down; sleep 0.2; done
-    check "$name the Lap Timer screen" wait_for 'LAP TIMER' 5
+    check "$name the Lap Timer screen" down_to 'LAP TIMER'
     keys Enter
     check "$name the synchronisation" wait_for 'Synchronize Real Time Clock' 5
     keys s
@@ -66,8 +74,7 @@ for prog in "$@"; do
     check "$name back on the lap introduction" wait_for 'LAP TIMER' 5
 
     # ---- split timer ----
-    keys Down
-    check "$name the Game/Split screen" wait_for 'SPLIT TIMER' 5
+    check "$name the Game/Split screen" down_to 'SPLIT TIMER'
     keys Right
     sleep 0.2
     keys Enter

@@ -49,15 +49,6 @@ constexpr auto L_STOP = "   S`71top   "_cp;
 const CommandBar START_BAR{L_START, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 const CommandBar LAP_BAR{L_LAP, 1, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 const CommandBar STOP_BAR{L_STOP, 1, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar REPORT_BAR{REPORT_LABEL, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar FILE_BAR{FILE_LABEL, 1, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar PRT_FILE_BAR{PRT_FILE_LABEL, 1, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar INFO_BAR{INFO_LABEL, 3, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar AGAIN_BAR{DO_AGAIN_LABEL, 3, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar ESCAPE_BAR{ESCAPE_LABEL, 3, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-
-// In the order waitAfterRun takes them.
-const CommandBar AFTER_RUN_BARS[6] = {INFO_BAR, AGAIN_BAR, ESCAPE_BAR, REPORT_BAR, FILE_BAR, PRT_FILE_BAR};
 
 void label(Program& p, AttrText text, int row, int col, std::uint8_t attr = PLAIN, std::uint8_t mono = PLAIN_MONO) {
     writeText(p, text, &WORK_AREA, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col), attr, mono);
@@ -182,9 +173,7 @@ bool timeLaps(Program& p) {
     drawRunBar(p, START_BAR, true);
     drawRunBar(p, LAP_BAR, false);
     drawRunBar(p, STOP_BAR, false);
-    drawRunBar(p, INFO_BAR, false);
-    drawRunBar(p, AGAIN_BAR, false);
-    drawRunBar(p, ESCAPE_BAR, true);
+    drawRecordRunBars(p, false);
     hideMouse(p);
     startTickInterrupt(p);
     beginRun(p);
@@ -252,11 +241,7 @@ bool timeLaps(Program& p) {
     // What is kept and reported ends at the last lap.
     if (rec.nextLap() > 1) writeElapsedLine(p, 5, rec.elapsedAtLastLap());
     showBoxTime(p, 2, 0);
-    drawRunBar(p, REPORT_BAR, true);
-    drawRunBar(p, FILE_BAR, true);
-    drawRunBar(p, PRT_FILE_BAR, true);
-    drawRunBar(p, INFO_BAR, true);
-    drawRunBar(p, AGAIN_BAR, true);
+    drawRecordRunBars(p, true);
     flushKeyboard(p);
     return true;
 }
@@ -264,7 +249,7 @@ bool timeLaps(Program& p) {
 // Report, File, Prt File, Info; true for Do Again, false for Escape.
 bool afterRun(Program& p) {
     for (;;) {
-        switch (waitAfterRun(p, COMMAND_STRIP, AFTER_RUN_BARS)) {
+        switch (waitAfterRun(p, COMMAND_STRIP, RECORD_RUN_BARS)) {
             case AfterRun::Escape: eraseSeparator(p); return false;
             case AfterRun::DoAgain: return true;
             case AfterRun::Report: printRecordReport(p, "  LAPS", &printLapReport); break;

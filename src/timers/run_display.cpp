@@ -65,6 +65,22 @@ AfterRun waitAfterRun(Program& p, const TextWindow& window, const CommandBar (&b
     return waitForBars(p, window, bars, 6);
 }
 
+const CommandBar RECORD_RUN_BARS[6] = {
+    {INFO_LABEL, 3, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH},     {DO_AGAIN_LABEL, 3, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH},
+    {ESCAPE_LABEL, 3, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH},  {REPORT_LABEL, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH},
+    {FILE_LABEL, 1, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH},    {PRT_FILE_LABEL, 1, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH},
+};
+
+void drawRecordRunBars(Program& p, bool runEnded) {
+    if (runEnded) {
+        for (const CommandBar& bar : RECORD_RUN_BARS) drawRunBar(p, bar, true);
+        return;
+    }
+    drawRunBar(p, RECORD_RUN_BARS[0], false);
+    drawRunBar(p, RECORD_RUN_BARS[1], false);
+    drawRunBar(p, RECORD_RUN_BARS[2], true);
+}
+
 void drawSeparator(Program& p) {
     static constexpr auto SEPARATOR = "╠═╣"_cp;
     drawLine(p, SEPARATOR, WORK_AREA, 17, 0, 58);

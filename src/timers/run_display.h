@@ -41,6 +41,14 @@ AfterRun waitAfterRun(Program& p, const TextWindow& window, const CommandBar (&b
 // The same with R, F and P and their bars after the first three.
 AfterRun waitAfterRun(Program& p, const TextWindow& window, const CommandBar (&bars)[6]);
 
+// The lap and split timers' bars in the order waitAfterRun takes them: Info,
+// Do Again and Escape on strip row 3, Report, File and Prt File on row 1, at
+// columns 7, 23 and 39.
+extern const CommandBar RECORD_RUN_BARS[6];
+// Before the run ends (false): Info and Do Again inactive, Escape active;
+// then (true) all six active, the record bars in place of the run's own.
+void drawRecordRunBars(Program& p, bool runEnded);
+
 // The line between the work area and the command strip (work-area row 17),
 // drawn while a timer's run screen stands, and its erasure.
 void drawSeparator(Program& p);

@@ -39,15 +39,6 @@ const CommandBar START_BAR{L_START, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 const CommandBar COUNT_BAR{L_COUNT, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 const CommandBar SWITCH_BAR{L_SWITCH, 1, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 const CommandBar HALT_BAR{L_HALT, 1, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar REPORT_BAR{REPORT_LABEL, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar FILE_BAR{FILE_LABEL, 1, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar PRT_FILE_BAR{PRT_FILE_LABEL, 1, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar INFO_BAR{INFO_LABEL, 3, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar AGAIN_BAR{DO_AGAIN_LABEL, 3, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar ESCAPE_BAR{ESCAPE_LABEL, 3, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-
-// In the order waitAfterRun takes them.
-const CommandBar AFTER_RUN_BARS[6] = {INFO_BAR, AGAIN_BAR, ESCAPE_BAR, REPORT_BAR, FILE_BAR, PRT_FILE_BAR};
 
 // The header fields in the order of their entry, straight in the record.
 struct HeaderField {
@@ -269,9 +260,7 @@ bool timeSplits(Program& p) {
     drawRunBar(p, START_BAR, true);
     drawRunBar(p, SWITCH_BAR, false);
     drawRunBar(p, HALT_BAR, false);
-    drawRunBar(p, INFO_BAR, false);
-    drawRunBar(p, AGAIN_BAR, false);
-    drawRunBar(p, ESCAPE_BAR, true);
+    drawRecordRunBars(p, false);
     hideMouse(p);
     p.m.disableInterrupts();
     t.splitCounting.store(0);
@@ -349,11 +338,7 @@ bool timeSplits(Program& p) {
     p.shell.printScreenRequest = OFF;
     stopTickInterrupt(p);
     showMouse(p);
-    drawRunBar(p, REPORT_BAR, true);
-    drawRunBar(p, FILE_BAR, true);
-    drawRunBar(p, PRT_FILE_BAR, true);
-    drawRunBar(p, INFO_BAR, true);
-    drawRunBar(p, AGAIN_BAR, true);
+    drawRecordRunBars(p, true);
     rec.setEventTotals(t.timer1Count, t.timer2Count);
     showRunMoment(p, stopMoment, 5, SplitRecord::STOP_DATE, SplitRecord::STOP_TIME);
     showTotalTime(p, stopMoment - startMoment);
@@ -363,7 +348,7 @@ bool timeSplits(Program& p) {
 // Report, File, Prt File, Info; true for Do Again, false for Escape.
 bool afterRun(Program& p) {
     for (;;) {
-        switch (waitAfterRun(p, COMMAND_STRIP, AFTER_RUN_BARS)) {
+        switch (waitAfterRun(p, COMMAND_STRIP, RECORD_RUN_BARS)) {
             case AfterRun::Escape: return false;
             case AfterRun::DoAgain: return true;
             case AfterRun::Report: printRecordReport(p, "  SPLITS", &printSplitReport); break;

@@ -16,46 +16,16 @@ using testing::Shot;
 constexpr std::uint16_t KEY_S = typedKey('s'), KEY_T = typedKey('t'), KEY_R = typedKey('r'), KEY_C = typedKey('c'),
                         KEY_H = typedKey('h'), KEY_Y = typedKey('y'), KEY_N = typedKey('n'), KEY_I = typedKey('i'),
                         KEY_D = typedKey('d'), KEY_F = typedKey('f'), KEY_X = typedKey('x');
-constexpr std::uint64_t LOW_TICK = 312'500'000;
-
-std::string le(std::uint64_t v, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
-    return s;
-}
-
-void calibrated(Simulation& sim) {
-    sim.writeFile("TPX16.CAL", le(320000, 8) + le(LOW_TICK, 8) + le(2451545, 4) + le(40960000, 8) +
-                                   le(2441406, 8) + le(2451545, 4) + std::string(20, '\0') + le(0, 4));
-}
+using testing::LOW_TICK;
 
 std::string at(const Shot& s, int row, int col, int len) { return s.at(2 + row, 22 + col, len); }
 std::uint8_t attr(const Shot& s, int row, int col) { return s.attrs[2 + row][22 + col]; }
 bool pressed(const Shot& s, int stripRow, int col) { return (s.attrs[19 + stripRow][22 + col + 10] & 0x0F) == 0x08; }
 
-std::uint64_t word(const std::string& bytes, std::size_t at, int n) {
-    std::uint64_t v = 0;
-    for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
-    return v;
-}
+std::uint64_t word(const std::string& bytes, std::size_t at, int n) { return testing::littleEndianAt(bytes, at, n); }
 
 struct GameSplit : testing::ScriptedRun<GameSplit> {
-    GameSplit() : ScriptedRun(1.45) { calibrated(sim); }
-    GameSplit& keyAt(double when, std::uint16_t code) {
-        sim.key(when, code);
-        if (when + 0.1 > t) t = when + 0.1;
-        return *this;
-    }
-    const Shot& shotAt(double when) {
-        Shot& s = shots.emplace_back();
-        sim.at(when, [this, &s] { s = Shot::of(sim); });
-        if (when + 0.1 > t) t = when + 0.1;
-        return s;
-    }
-    double runStart() {
-        t = std::floor(t - 0.1) + 1;
-        return t;
-    }
+    GameSplit() : ScriptedRun(1.45) { testing::lowAndMediumCalibrated(sim); }
     // The game from the main menu: the warning answer, the name, the
     // starting quarter (0 to 3); returns the second the run begins at.
     double game(bool warning, int quarter) {

@@ -15,33 +15,18 @@ namespace {
 using testing::Shot;
 
 constexpr std::uint16_t KEY_S = typedKey('s'), KEY_L = typedKey('l'), KEY_R = typedKey('r'), KEY_F = typedKey('f'),
-                        KEY_P = typedKey('p'), KEY_I = typedKey('i'), KEY_D = typedKey('d'), KEY_X = typedKey('x');
-constexpr std::uint64_t LOW_TICK = 312'500'000, MEDIUM_TICK = 2'441'406;
+                        KEY_P = typedKey('p'), KEY_D = typedKey('d');
+using testing::LOW_TICK;
+using testing::littleEndianAt;
 
-std::string le(std::uint64_t v, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
-    return s;
-}
-
-// Low exactly 32 Hz, Medium exactly 4,096 Hz; no High figures.
-void calibrated(Simulation& sim) {
-    sim.writeFile("TPX16.CAL", le(320000, 8) + le(LOW_TICK, 8) + le(2451545, 4) + le(40960000, 8) +
-                                   le(MEDIUM_TICK, 8) + le(2451545, 4) + std::string(20, '\0') + le(0, 4));
-}
-
-std::uint64_t word(const std::string& bytes, std::size_t at, int n) {
-    std::uint64_t v = 0;
-    for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
-    return v;
-}
+std::uint64_t word(const std::string& bytes, std::size_t at, int n) { return littleEndianAt(bytes, at, n); }
 std::uint64_t lapEntry(const std::string& lap, int k) { return word(lap, 12 + 8 * static_cast<std::size_t>(k), 8); }
 
 std::string at(const Shot& s, int row, int col, int len) { return s.at(2 + row, 22 + col, len); }
 bool pressed(const Shot& s, int stripRow, int col) { return (s.attrs[19 + stripRow][22 + col + 10] & 0x0F) == 0x08; }
 
 struct Lap : testing::ScriptedRun<Lap> {
-    Lap() : ScriptedRun(1.45) { calibrated(sim); }
+    Lap() : ScriptedRun(1.45) { testing::lowAndMediumCalibrated(sim); }
     // Down to the Lap Timer, the level, Enter, S past the synchronisation,
     // Enter past the name; returns the second at which the run begins.
     double open(int level) {
@@ -50,19 +35,7 @@ struct Lap : testing::ScriptedRun<Lap> {
         key(KEY_ENTER);
         key(KEY_S);
         key(KEY_ENTER);
-        t = std::floor(t - 0.1) + 1;
-        return t;
-    }
-    Lap& keyAt(double when, std::uint16_t code) {
-        sim.key(when, code);
-        if (when + 0.1 > t) t = when + 0.1;
-        return *this;
-    }
-    const Shot& shotAt(double when) {
-        Shot& s = shots.emplace_back();
-        sim.at(when, [this, &s] { s = Shot::of(sim); });
-        if (when + 0.1 > t) t = when + 0.1;
-        return s;
+        return runStart();
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <list>
 #include <optional>
 #include <string>
@@ -102,8 +103,51 @@ struct ScriptedRun {
         t += 0.1;
         return s;
     }
+    // A key or a shot at exactly `when` (a virtual instant); the script's
+    // time moves on past it.
+    Self& keyAt(double when, std::uint16_t code) {
+        sim.key(when, code);
+        if (when + 0.1 > t) t = when + 0.1;
+        return static_cast<Self&>(*this);
+    }
+    const Shot& shotAt(double when) {
+        Shot& s = shots.emplace_back();
+        sim.at(when, [this, &s] { s = Shot::of(sim); });
+        if (when + 0.1 > t) t = when + 0.1;
+        return s;
+    }
+    // The real-time clock's next second after the last key, where a run
+    // that beginRun starts begins.
+    double runStart() {
+        t = std::floor(t - 0.1) + 1;
+        return t;
+    }
     void run() { runProgram(sim); }
 };
+
+// n bytes of v, least significant first, and back.
+inline std::string littleEndian(std::uint64_t v, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
+    return s;
+}
+inline std::uint64_t littleEndianAt(const std::string& bytes, std::size_t at, int n) {
+    std::uint64_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+// Seconds per tick of a calibration file with Low exactly 32 Hz and Medium
+// exactly 4,096 Hz.
+inline constexpr std::uint64_t LOW_TICK = 312'500'000, MEDIUM_TICK = 2'441'406;
+
+// That calibration file, without High figures, the PS/2 question answered.
+inline void lowAndMediumCalibrated(Simulation& sim, const char* stem = "TPX16") {
+    sim.writeFile(std::string(stem) + ".CAL",
+                  littleEndian(320000, 8) + littleEndian(LOW_TICK, 8) + littleEndian(2451545, 4) +
+                      littleEndian(40960000, 8) + littleEndian(MEDIUM_TICK, 8) + littleEndian(2451545, 4) +
+                      std::string(20, '\0') + littleEndian(0, 4));
+}
 
 // A program state on a simulated colour VGA, for calling a screen's routine
 // directly without start-up.

@@ -73,23 +73,6 @@ struct UpTimer : testing::ScriptedRun<UpTimer> {
         key(typedKey('s')).key(typedKey('y')).key(KEY_ENTER);
         return runStart();
     }
-    // The second boundary after the last key, where the run begins.
-    double runStart() {
-        t = std::floor(t - 0.1) + 1;
-        return t;
-    }
-    // A key at exactly `when` (a virtual instant).
-    UpTimer& keyAt(double when, std::uint16_t code) {
-        sim.key(when, code);
-        if (when + 0.1 > t) t = when + 0.1;
-        return *this;
-    }
-    const Shot& shotAt(double when) {
-        Shot& s = shots.emplace_back();
-        sim.at(when, [this, &s] { s = Shot::of(sim); });
-        if (when + 0.1 > t) t = when + 0.1;
-        return s;
-    }
 };
 
 TEST(UpTimer, TheLevelScreenNamesTheSerialLineAndLeavesOnUpAndEscape) {

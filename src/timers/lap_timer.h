@@ -3,7 +3,7 @@
 // after the run the lap record is printed, filed or the lap file printed.
 #pragma once
 
-#include "calibration/calibration_table.h"
+#include "timing/precision.h"
 
 namespace tpx {
 

@@ -269,9 +269,13 @@ TEST(UpTimer, InfoEditsTheNamesAndDoAgainArmsANewRunWithoutSynchronisation) {
 TEST(UpTimer, QuitOnTheSynchronisationAbandonsMediumWithoutTheRaceQuestion) {
     UpTimer u;
     u.open(1);
+    const Shot& sync = u.shot();
     u.key(typedKey('q'));
     const Shot& back = u.shot();
     u.run();
+    // The chosen level stands between the markers while its run goes.
+    EXPECT_EQ(sync.at(1, 45, 12), "\x10  Medium  \x11");
+    EXPECT_EQ(back.at(1, 45, 12), "   Medium   ");
     EXPECT_EQ(at(back, 1, 25, 8), "UP TIMER");
     for (int row = 0; row < 25; ++row) EXPECT_EQ(back.rows[row].find("Use Race Timer?"), std::string::npos);
 }

@@ -463,9 +463,9 @@ InputEvent runGameSplitScreen(Program& p, int previous) {
         markTopMenu(p, true);
         if (p.ui.topMenuSelected == 0) runGameTimer(p);
         else runSplitTimer(p);
+        // The options again in place of the title line, without the markers.
+        openTopMenu(p, GAME_SPLIT_MENU, p.ui.topMenuSelected);
         p.ui.redrawStatusLine = &drawTopMenu;
-        p.ui.topMenuMarked = false;
-        drawTopMenu(p);
         s.clockLineOn = OFF;
         eraseSeparator(p);
         readRtcDate(p);

@@ -320,7 +320,7 @@ InputEvent runLapTimerScreen(Program& p, int previous) {
     for (;;) {
         const InputEvent e = waitEvent(p);
         if (leavesScreen(p, e, MENU_LAP_TIMER)) {
-            s.helpTopic = 0;
+            s.helpTopic = HELP_WELCOME;
             p.ui.redrawStatusLine = nullptr;
             return e;
         }

@@ -307,10 +307,12 @@ bool timeSplits(Program& p) {
         }
         if (isLetterKey(key, SCAN_H) || isLetterKey(key, SCAN_S)) {
             const bool halt = isLetterKey(key, SCAN_H);
-            // The moment and the change of event are one step for the tick.
+            const bool last = halt || rec.nextEntry() == MAX_SWITCHES;
+            // The moment and the change of event (or the end of the run's
+            // counting) are one step for the tick.
             p.m.disableInterrupts();
             stopMoment = t.totalCount;
-            if (halt) t.splitCounting.store(0);
+            if (last) t.splitCounting.store(0);
             else t.splitEvent.store(static_cast<std::uint8_t>(3 - run.event));
             const ChronoCount ended = run.event == 1 ? t.timer1Count : t.timer2Count;
             p.m.enableInterrupts();
@@ -320,8 +322,8 @@ bool timeSplits(Program& p) {
                 boxText(p, " ", 12, 51);
                 break;
             }
+            if (last) break;
             run.event = 3 - run.event;
-            if (rec.nextEntry() == MAX_SWITCHES + 1) break;
         } else if (isLetterKey(key, SCAN_C) && run.event == 2) {
             ++run.segmentCount;
             showSegmentCount(p, run.segmentCount);

@@ -311,6 +311,8 @@ TEST(SplitTimer, TheThousandAndTwentyFourthSwitchEndsTheRun) {
     ASSERT_EQ(swh.size(), 8937u);
     EXPECT_EQ(word(swh, 0, 4), 1025u);
     EXPECT_EQ(word(swh, 8807, 4), 512u);
+    // The last switch stops the counting at its moment.
+    EXPECT_EQ(word(swh, 79, 8) + word(swh, 87, 8), word(swh, 95 + 8 * 1024, 8) - word(swh, 95, 8));
     for (int j = 1; j <= 512; ++j) EXPECT_EQ(static_cast<std::uint8_t>(swh[8294 + j]), 1u) << j;
 }
 

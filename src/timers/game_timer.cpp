@@ -13,6 +13,7 @@
 #include "timing/clock_sync.h"
 #include "timing/layouts.h"
 #include "timing/rtc_access.h"
+#include "timing/run_status.h"
 #include "timing/tick_engine.h"
 #include "ui/field_editor.h"
 #include "ui/panels.h"
@@ -221,7 +222,20 @@ void loadQuarter(Program& p) {
     showRemaining(p, QUARTER);
 }
 
+// The game clock for the window title and the live file, and its alarms.
+void reportClock(Program& p, ChronoCount remaining, bool running) {
+    static constexpr auto TITLE = "Game Timer"_cp;
+    const EditField<46>& name = p.timers.gameName;
+    reportFigure(p, 0, TITLE, name.text(), name.length(), remaining, running);
+}
+
+void alarm(Program& p, AlarmKind kind) {
+    const EditField<46>& name = p.timers.gameName;
+    raiseAlarm(p, kind, 1, name.text(), name.length());
+}
+
 void abandon(Program& p) {
+    reportRunEnds(p);
     stopTickInterrupt(p);
     showMouse(p);
 }
@@ -297,7 +311,9 @@ bool playQuarter(Program& p, int quarter, Game& game) {
         if (t.timer1Expired.load() == ON) break;
         if (t.redrawPending.load() == ON) {
             t.redrawPending.store(0);
-            showRemaining(p, copyCount(p, t.timer1Count));
+            const ChronoCount remaining = copyCount(p, t.timer1Count);
+            showRemaining(p, remaining);
+            reportClock(p, remaining, !inTimeout);
             busy = true;
         }
         if (t.warningDue.load() == ON && !warningHandled) {
@@ -311,6 +327,8 @@ bool playQuarter(Program& p, int quarter, Game& game) {
             showRemaining(p, TWO_MINUTES);
             drawTimeoutBars(p, true);
             drawCommandBar(p, WARNING_SIGN, WORK_AREA, 15, 37, 0x74, SHADOW_NORMAL, MONO_NORMAL);
+            reportClock(p, TWO_MINUTES, false);
+            alarm(p, AlarmKind::Warning);
             chime(p);
             busy = true;
         }
@@ -321,6 +339,8 @@ bool playQuarter(Program& p, int quarter, Game& game) {
     t.timeoutFlag.store(ON);
     const ChronoCount quarterStop = t.totalCount;
     p.m.enableInterrupts();
+    reportClock(p, 0, false);
+    alarm(p, AlarmKind::Quarter);
     chime(p);
     showQuarterMoment(p, quarter, 2, quarterStop);
     char total[14];
@@ -345,6 +365,7 @@ bool playGame(Program& p, int quarter) {
     hideMouse(p);
     startClockTickInterrupt(p, TickHandler::Game);
     beginRun(p);
+    reportRunBegins(p);
 
     Game game;
     if (!waitForQuarterStart(p)) {
@@ -374,6 +395,7 @@ bool playGame(Program& p, int quarter) {
         }
     }
 
+    reportRunEnds(p);
     stopTickInterrupt(p);
     drawQuarterTitle(p, 3, false);
     label(p, TOTAL_GAME_TIME, 15, 38, 0x1E, 0x0F);

@@ -19,6 +19,7 @@
 #include "timing/clock_sync.h"
 #include "timing/layouts.h"
 #include "timing/rtc_access.h"
+#include "timing/run_status.h"
 #include "timing/tick_engine.h"
 #include "ui/field_editor.h"
 #include "ui/panels.h"
@@ -158,7 +159,15 @@ bool recordLap(Program& p, ChronoCount atKey) {
     return n == LapRecord::MAX_LAPS;
 }
 
+// The run's elapsed time for the window title and the live file.
+void reportElapsed(Program& p, ChronoCount elapsed, bool running) {
+    static constexpr auto TITLE = "Lap Timer"_cp;
+    const LapRecord& rec = p.records.lapRecord;
+    reportFigure(p, 0, TITLE, rec.bytes + LapRecord::NAME, rec.nameLength(), elapsed, running);
+}
+
 void abandon(Program& p) {
+    reportRunEnds(p);
     restoreKeyboard(p);
     stopTickInterrupt(p);
     eraseSeparator(p);
@@ -177,6 +186,7 @@ bool timeLaps(Program& p) {
     hideMouse(p);
     startTickInterrupt(p);
     beginRun(p);
+    reportRunBegins(p);
     p.m.disableInterrupts();
     t.lapsLeft = LapRecord::MAX_LAPS;
     p.m.enableInterrupts();
@@ -201,6 +211,7 @@ bool timeLaps(Program& p) {
     drawRunBar(p, START_BAR, false);
     drawRunBar(p, LAP_BAR, true);
     drawRunBar(p, STOP_BAR, true);
+    reportElapsed(p, 0, true);
 
     // Laps and the stop in the order of their keys, each from its own
     // snapshot, however late the screen looks.
@@ -233,13 +244,18 @@ bool timeLaps(Program& p) {
         lastRedraw = now;
         writeElapsedLine(p, 5, elapsed);
         showBoxTime(p, 2, lap);
+        reportElapsed(p, elapsed, true);
     }
 
     restoreKeyboard(p);
     stopTickInterrupt(p);
     showMouse(p);
     // What is kept and reported ends at the last lap.
-    if (rec.nextLap() > 1) writeElapsedLine(p, 5, rec.elapsedAtLastLap());
+    if (rec.nextLap() > 1) {
+        writeElapsedLine(p, 5, rec.elapsedAtLastLap());
+        reportElapsed(p, rec.elapsedAtLastLap(), false);
+    }
+    reportRunEnds(p);
     showBoxTime(p, 2, 0);
     drawRecordRunBars(p, true);
     flushKeyboard(p);

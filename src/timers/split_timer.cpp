@@ -15,6 +15,7 @@
 #include "timers/run_display.h"
 #include "timing/clock_sync.h"
 #include "timing/layouts.h"
+#include "timing/run_status.h"
 #include "timing/tick_engine.h"
 #include "ui/field_editor.h"
 #include "ui/panels.h"
@@ -179,7 +180,18 @@ void enterHeader(Program& p) {
     s.helpTopic = savedTopic;
 }
 
+// An event's total for the window title and the live file.
+void reportEvent(Program& p, int event, ChronoCount total, bool running) {
+    static constexpr auto EVENT1 = "Event No. 1"_cp;
+    static constexpr auto EVENT2 = "Event No. 2"_cp;
+    const SplitRecord& rec = p.records.splitRecord;
+    const int field = event == 1 ? SplitRecord::EVENT1_NAME : SplitRecord::EVENT2_NAME;
+    reportFigure(p, event - 1, event == 1 ? EVENT1.data() : EVENT2.data(), rec.bytes + field + 2,
+                 static_cast<std::size_t>(rec.get(field, 2)), total, running);
+}
+
 void abandon(Program& p) {
+    reportRunEnds(p);
     stopTickInterrupt(p);
     showMouse(p);
 }
@@ -268,6 +280,7 @@ bool timeSplits(Program& p) {
     p.m.enableInterrupts();
     startClockTickInterrupt(p, TickHandler::Split);
     beginRun(p);
+    reportRunBegins(p);
     const RunStart& start = p.layouts.runStart;
     rec.put(SplitRecord::RUN_HOUR, 4, start.hour);
     rec.put(SplitRecord::RUN_MINUTE, 4, start.minute);
@@ -317,6 +330,7 @@ bool timeSplits(Program& p) {
             const ChronoCount ended = run.event == 1 ? t.timer1Count : t.timer2Count;
             p.m.enableInterrupts();
             showEventTotal(p, run.event, ended);
+            reportEvent(p, run.event, ended, false);
             storeMoment(p, run, stopMoment);
             if (halt) {
                 boxText(p, " ", 12, 51);
@@ -331,12 +345,15 @@ bool timeSplits(Program& p) {
         bool busy = clockRefresh(p);
         if (t.redrawPending.load() == ON) {
             t.redrawPending.store(0);
-            showEventTotal(p, run.event, copyCount(p, run.event == 1 ? t.timer1Count : t.timer2Count));
+            const ChronoCount total = copyCount(p, run.event == 1 ? t.timer1Count : t.timer2Count);
+            showEventTotal(p, run.event, total);
+            reportEvent(p, run.event, total, true);
             busy = true;
         }
         if (key == 0 && !busy) p.m.idle();
     }
 
+    reportRunEnds(p);
     p.shell.printScreenRequest = OFF;
     stopTickInterrupt(p);
     showMouse(p);

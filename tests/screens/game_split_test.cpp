@@ -113,6 +113,14 @@ TEST(GameTimer, TheWarningStopsTheSecondQuarterAtTwoMinutesOnceAndNeverInTheThir
     EXPECT_EQ(at(third, 15, 37, 17), std::string(17, ' '));
     EXPECT_NE(remaining(third), "02:00.00");
     EXPECT_EQ(g.sim.backend.tones.size(), 9u);  // warning, end of the 2nd, end of the 3rd
+    // The alarm command hears of the warning and of each quarter's end.
+    const auto& alarms = g.sim.backend.alarms;
+    ASSERT_EQ(alarms.size(), 3u);
+    EXPECT_EQ(alarms[0].alarm.kind, AlarmKind::Warning);
+    EXPECT_NEAR(alarms[0].t / 1e9, start + 780.5, 0.1);
+    EXPECT_EQ(alarms[1].alarm.kind, AlarmKind::Quarter);
+    EXPECT_NEAR(alarms[1].t / 1e9, start + 910.03, 0.1);
+    EXPECT_EQ(alarms[2].alarm.kind, AlarmKind::Quarter);
 }
 
 TEST(GameTimer, WithoutTheWarningTheQuarterRunsToZeroAndEscapeLeavesTheGame) {

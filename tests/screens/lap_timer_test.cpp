@@ -79,6 +79,11 @@ TEST(LapTimer, ThreeLapsAtTheirKeysAndTheStop) {
     EXPECT_EQ(at(stopped, 5, 30, 24), "      0     00     03.00");
     EXPECT_FALSE(pressed(stopped, 1, 7));   // Report
     EXPECT_FALSE(pressed(stopped, 3, 23));  // Do Again
+    // Beyond the screen (no event name: the title) and the time at the last lap.
+    const StatusText& last = l.sim.backend.statusReports.back().status;
+    EXPECT_FALSE(last.run);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(last.lines[0].label.data())), "Lap Timer");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(last.lines[0].time.data())), "0:00:03.00");
 }
 
 TEST(LapTimer, SThenSIsARunWithoutLapsThatFileStillAppends) {

@@ -44,7 +44,7 @@ struct ShellState {
     std::int8_t brightness = 0;
     std::uint16_t helpOpen = 0, errorReportShown = 0, criticalErrorShown = 0, printerErrorShown = 0;
     std::uint16_t printerIdle = ON, runFinished = ON, ps2QuestionShown = 0;
-    std::uint16_t helpTopic = 0;
+    std::uint16_t helpTopic = 0;  // a HelpTopic (text/help_pages.h)
     bool fullCursor = false;
     bool leftPointerShape = false;  // the right-panel shape is in use at start
     bool pointerHidden = false;

@@ -62,17 +62,15 @@ void SimBackend::checkProgress(Machine& m, Nanos before, std::uint64_t activityB
     if (++stalledIdles_ >= STALL_LIMIT) throw SimulationStalled{};
 }
 
-void SimBackend::idleUntil(Machine& m, Nanos deadline) {
-    if (now_ > lastScript_ + settle || now_ > limit) throw SimulationEnd{};
+void SimBackend::step(Machine& m, Nanos until) {
     const Nanos before = now_;
     const std::uint64_t activityBefore = m.activityCount();
     const std::size_t callbacksBefore = callbacks_.size();
-    Nanos next;
     {
         std::lock_guard<std::recursive_mutex> g(m.interruptLock());
-        next = m.nextEventTime();
+        Nanos next = m.nextEventTime();
         if (!callbacks_.empty() && callbacks_.begin()->first < next) next = callbacks_.begin()->first;
-        if (deadline < next) next = deadline;
+        if (until < next) next = until;
         if (next > now_) now_ = next;
         m.dispatchUntil(now_);
     }
@@ -81,21 +79,15 @@ void SimBackend::idleUntil(Machine& m, Nanos deadline) {
     else stalledIdles_ = 0;
 }
 
+void SimBackend::idleUntil(Machine& m, Nanos deadline) {
+    if (now_ > lastScript_ + settle || now_ > limit) throw SimulationEnd{};
+    step(m, deadline);
+}
+
 void SimBackend::sleepUntil(Machine& m, Nanos instant) {
     while (now_ < instant) {
         if (now_ > limit) throw SimulationEnd{};
-        const Nanos before = now_;
-        const std::uint64_t activityBefore = m.activityCount();
-        {
-            std::lock_guard<std::recursive_mutex> g(m.interruptLock());
-            Nanos next = m.nextEventTime();
-            if (!callbacks_.empty() && callbacks_.begin()->first < next) next = callbacks_.begin()->first;
-            if (next > instant) next = instant;
-            if (next > now_) now_ = next;
-            m.dispatchUntil(now_);
-        }
-        runDue();
-        checkProgress(m, before, activityBefore);
+        step(m, instant);
     }
 }
 
@@ -103,23 +95,12 @@ void SimBackend::countingLoop(Machine& m, std::atomic<std::uint16_t>& stop, std:
     Nanos carry = 0;
     while (stop.load(std::memory_order_relaxed) != 0xFFFF) {
         if (now_ > lastScript_ + settle || now_ > limit) throw SimulationEnd{};
+        // The passes made until the interrupt that comes next.
         const Nanos before = now_;
-        const std::uint64_t activityBefore = m.activityCount();
-        Nanos next;
-        {
-            std::lock_guard<std::recursive_mutex> g(m.interruptLock());
-            next = m.nextEventTime();
-            if (!callbacks_.empty() && callbacks_.begin()->first < next) next = callbacks_.begin()->first;
-            if (next < now_) next = now_;
-            // The passes made until the interrupt that comes next.
-            carry += next - now_;
-            count += static_cast<std::uint64_t>(carry / passDuration);
-            carry %= passDuration;
-            now_ = next;
-            m.dispatchUntil(now_);
-        }
-        runDue();
-        checkProgress(m, before, activityBefore);
+        step(m, NEVER);
+        carry += now_ - before;
+        count += static_cast<std::uint64_t>(carry / passDuration);
+        carry %= passDuration;
     }
 }
 

@@ -102,6 +102,9 @@ public:
 
 private:
     void runDue();
+    // Moves virtual time to the next event or scripted call (at most to
+    // `until`), dispatches what is due and runs the script.
+    void step(Machine& m, Nanos until);
     // Counts an idle that changed nothing; throws SimulationStalled.
     void checkProgress(Machine& m, Nanos before, std::uint64_t activityBefore);
     int stalledIdles_ = 0;

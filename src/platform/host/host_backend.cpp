@@ -166,7 +166,10 @@ void HostBackend::foregroundWait(Machine& m, Wait kind, Nanos until, const Watch
         if (idleWake_.load() || watchHit_) return true;
         // A sleeping foreground polls nothing input could change.
         if (kind == Wait::Sleep) return false;
-        return inputPosts_.load(std::memory_order_relaxed) != inputs || m.terminationSignal.load() != 0;
+        if (inputPosts_.load(std::memory_order_relaxed) != inputs) return true;
+        // A halted one ends the program at its next idle on a termination
+        // request; a run's loops do not look (the terminal ends a run).
+        return kind == Wait::Halt && m.terminationSignal.load() != 0;
     });
     waiting_ = Wait::None;
     watched_ = nullptr;

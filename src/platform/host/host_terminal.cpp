@@ -430,9 +430,10 @@ void HostTerminal::run() {
             now = monotonic();
             if (now - lastFrame >= FRAME_INTERVAL) {
                 renderedGeneration_.store(generation);
-                draw();
+                // A frame drawn without a fresh look at the pointer is drawn
+                // again shortly: nothing else would redraw a still screen.
+                framePending = !draw();
                 lastFrame = now;
-                framePending = false;
             } else {
                 framePending = true;
             }
@@ -593,11 +594,11 @@ void HostTerminal::drawNotice() {
     refresh();
 }
 
-void HostTerminal::draw() {
+bool HostTerminal::draw() {
     if (LINES < 25 || COLS < 80) {
         tooSmall_ = true;
         drawNotice();
-        return;
+        return true;
     }
     if (tooSmall_) {
         tooSmall_ = false;
@@ -614,9 +615,10 @@ void HostTerminal::draw() {
     }
 
     // The pointer, read under the interrupt lock when it is free (a busy
-    // foreground keeps the last known one).
+    // foreground keeps the last known one until the next frame).
     std::recursive_mutex& lock = machine_->interruptLock();
-    if (lock.try_lock()) {
+    const bool pointerRead = lock.try_lock();
+    if (pointerRead) {
         pointer_ = PointerLook::of(machine_->mouse);
         lock.unlock();
     }
@@ -691,6 +693,7 @@ void HostTerminal::draw() {
         move(24, 79);
     }
     if (changed) refresh();
+    return pointerRead;
 }
 
 }  // namespace tpx

@@ -80,7 +80,8 @@ private:
     void leaveFullScreen();
     void setUpColours();
     void applyPalette(bool all);
-    void draw();
+    // False when the pointer could not be read (the frame is to be redrawn).
+    bool draw();
     void drawNotice();
     void updateTitle();
     int pairOf(int fg, int bg) const;

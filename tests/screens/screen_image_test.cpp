@@ -240,3 +240,26 @@ TEST(PrintScreen, IsIgnoredWhileThePrinterReportIsOpenAndDroppedWhileOneIsInProg
 
 }  // namespace
 }  // namespace tpx
+
+namespace tpx {
+namespace {
+
+TEST(PrintScreen, OnTheTimeScreenThePrinterReportComesAndTheClockIsRedrawnAfterIt) {
+    Simulation sim;
+    testing::answeredPs2(sim);
+    sim.backend.printerStatusByte = 0;
+    Shot before, report, after;
+    sim.at(2.0, [&] { before = Shot::of(sim); });
+    sim.at(2.1, [&] { sim.machine->postPrintScreen(Simulation::seconds(2.2)); });
+    sim.at(3.0, [&] { report = Shot::of(sim); });
+    sim.key(3.5, testing::KEY_C);
+    sim.at(6.0, [&] { after = Shot::of(sim); });
+    testing::runProgram(sim);
+    EXPECT_EQ(report.at(12, 45, 12), "NOT SELECTED");
+    // The bar-graph clock's boxes are drawn again where the report was.
+    for (int row = 7; row <= 18; ++row) EXPECT_EQ(after.at(row, 22, 58), before.at(row, 22, 58)) << row;
+    EXPECT_EQ(sim.backend.printed, "");
+}
+
+}  // namespace
+}  // namespace tpx

@@ -1,7 +1,11 @@
 #include "platform/host/host_main.h"
 #include "platform/host/host_serial.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <clocale>
 #include <csignal>
@@ -49,6 +53,7 @@ void printHelp(const HostProgram& program) {
     std::printf(
         "Usage: %s [/B] [/P]\n"
         "       %s -h | --help | --version\n"
+        "       %s --export FILE\n"
         "\n"
         "%s, a full-screen computer chronograph for the terminal.\n"
         "\n"
@@ -56,6 +61,12 @@ void printHelp(const HostProgram& program) {
         "  /P          pause after each printed page\n"
         "  -h, --help  show this help and exit\n"
         "  --version   show the version and exit\n"
+        "  --export FILE\n"
+        "              write a lap or split record file (%s.LAP, %s.SWH) as CSV\n"
+        "              to standard output, one row per lap or per segment, texts\n"
+        "              in UTF-8; the file is only read. A file that is no record\n"
+        "              file, or a trailing part shorter than a record (the whole\n"
+        "              records are written), gives a message and exit code 1.\n"
         "Every other argument is passed on as the DOS command tail (a space\n"
         "before each one, as DOS builds it); only its first 10 characters are\n"
         "read, so \"%s 12345678/B\" leaves /B unread.\n"
@@ -115,8 +126,48 @@ void printHelp(const HostProgram& program) {
         "Here: %s\n"
         "\n"
         "The manual page %s(6) tells more.\n",
-        name.c_str(), name.c_str(), productName(program).c_str(), name.c_str(), program.stem, program.stem,
+        name.c_str(), name.c_str(), name.c_str(), productName(program).c_str(), program.stem, program.stem,
+        name.c_str(), program.stem, program.stem,
         s.dataDirectory.empty() ? error.c_str() : s.dataDirectory.c_str(), name.c_str());
+}
+
+// --export: reads the file (never changes it) and writes the CSV.
+int exportFile(const HostProgram& program, const std::string& name, const char* path) {
+    std::setlocale(LC_ALL, "");
+    auto fail = [&](const std::string& what) {
+        std::fprintf(stderr, "%s: %s: %s\n", name.c_str(), path, what.c_str());
+        return 1;
+    };
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(std::strerror(errno));
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail("not a file");
+    }
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            return fail(std::strerror(e));
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    MachineProfile country;
+    countryFromLocale(country);
+    std::string csv, message;
+    const int code = program.exportRecords(path, bytes, country.timeSeparator, csv, message);
+    if (std::fwrite(csv.data(), 1, csv.size(), stdout) != csv.size() || std::fflush(stdout) != 0)
+        return fail(std::string("cannot write the CSV: ") + std::strerror(errno));
+    if (!message.empty()) fail(message);
+    return code;
 }
 
 }  // namespace
@@ -129,6 +180,15 @@ int hostMain(const HostProgram& program, int argc, char** argv) {
             std::setlocale(LC_ALL, "");
             printHelp(program);
             return 0;
+        }
+        if (std::strcmp(argv[i], "--export") == 0 || std::strncmp(argv[i], "--export=", 9) == 0) {
+            const char* path = argv[i][8] == '=' ? argv[i] + 9 : i + 1 < argc ? argv[i + 1] : nullptr;
+            if (!path || !*path) {
+                std::fprintf(stderr, "%s: --export needs a lap or split record file, e.g. %s --export %s.LAP\n",
+                             name.c_str(), name.c_str(), program.stem);
+                return 1;
+            }
+            return exportFile(program, name, path);
         }
         if (std::strcmp(argv[i], "--version") == 0) {
             std::setlocale(LC_ALL, "");

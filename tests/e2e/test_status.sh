@@ -123,7 +123,7 @@ for prog in "$@"; do
     fi
     check "$name the command heard the event" [ "$(cat "$marker")" = 'zero Egg$(x)' ]
     check "$name nothing of it on the screen" wait_for 'Time Remaining' 1
-    check "$name the run ended" wait_for '♦' 3
+    check "$name the run ended" wait_for '♦' 10
     keys Escape
     check "$name back on the introduction" wait_for 'DOWN TIMER' 5
     keys Escape

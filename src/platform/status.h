@@ -13,7 +13,7 @@ namespace tpx {
 
 // One timer of a run: its label and its time as the screen shows it.
 struct StatusLine {
-    std::array<std::uint8_t, 40> label{};  // the event name, or the timer's title
+    std::array<std::uint8_t, 48> label{};  // the event name, or the timer's title
     std::array<std::uint8_t, 24> time{};   // e.g. "0:12:03.45"
     std::uint8_t wholeLength = 0;          // bytes of time before the fraction
     bool running = false;                  // counting now (a stopped timer keeps its line)
@@ -46,7 +46,7 @@ inline const char* alarmKindName(AlarmKind k) {
 struct Alarm {
     AlarmKind kind = AlarmKind::Zero;
     std::uint8_t timer = 1;                // 1 or 2
-    std::array<std::uint8_t, 41> event{};  // the event name as typed
+    std::array<std::uint8_t, 48> event{};  // the event name as typed (up to 46)
 };
 
 }  // namespace tpx

@@ -222,22 +222,24 @@ void loadQuarter(Program& p) {
     showRemaining(p, QUARTER);
 }
 
-// The game clock for the window title and the live file, and its alarms.
-void reportClock(Program& p, ChronoCount remaining, bool running) {
-    static constexpr auto TITLE = "Game Timer"_cp;
-    const EditField<46>& name = p.timers.gameName;
-    reportFigure(p, 0, TITLE, name.text(), name.length(), remaining, running);
-}
-
-void alarm(Program& p, AlarmKind kind) {
-    const EditField<46>& name = p.timers.gameName;
-    raiseAlarm(p, kind, 1, name.text(), name.length());
-}
-
 void abandon(Program& p) {
     reportRunEnds(p);
     stopTickInterrupt(p);
     showMouse(p);
+}
+
+// The quarter's remaining time for the window title and the live file,
+// under the game's name when one was typed.
+void reportQuarter(Program& p, int quarter, ChronoCount remaining, bool playing) {
+    static constexpr auto TITLES = "1st Quarter\0002nd Quarter\0003rd Quarter\0004th Quarter"_cp;
+    const auto& name = p.timers.gameName;
+    reportFigure(p, 0, TITLES.data() + 12 * quarter, name.text(), name.length(), remaining, playing);
+}
+
+// The end of a quarter or the two-minute warning for the alarm command.
+void quarterAlarm(Program& p, AlarmKind kind) {
+    const auto& name = p.timers.gameName;
+    raiseAlarm(p, kind, 1, name.text(), name.length());
 }
 
 // Esc or S from the BIOS buffer, with the clock line going on meanwhile;
@@ -292,6 +294,7 @@ bool playQuarter(Program& p, int quarter, Game& game) {
     showQuarterMoment(p, quarter, 1, quarterStart);
     drawRunBar(p, START_BAR, false);
     drawRunBar(p, TIMEOUT_BAR, true);
+    reportQuarter(p, quarter, copyCount(p, t.timer1Count), true);
 
     for (;;) {
         const std::uint16_t key = pollRunKey(p);
@@ -311,9 +314,9 @@ bool playQuarter(Program& p, int quarter, Game& game) {
         if (t.timer1Expired.load() == ON) break;
         if (t.redrawPending.load() == ON) {
             t.redrawPending.store(0);
-            const ChronoCount remaining = copyCount(p, t.timer1Count);
-            showRemaining(p, remaining);
-            reportClock(p, remaining, !inTimeout);
+            const ChronoCount left = copyCount(p, t.timer1Count);
+            showRemaining(p, left);
+            reportQuarter(p, quarter, left, true);
             busy = true;
         }
         if (t.warningDue.load() == ON && !warningHandled) {
@@ -327,8 +330,8 @@ bool playQuarter(Program& p, int quarter, Game& game) {
             showRemaining(p, TWO_MINUTES);
             drawTimeoutBars(p, true);
             drawCommandBar(p, WARNING_SIGN, WORK_AREA, 15, 37, 0x74, SHADOW_NORMAL, MONO_NORMAL);
-            reportClock(p, TWO_MINUTES, false);
-            alarm(p, AlarmKind::Warning);
+            reportQuarter(p, quarter, TWO_MINUTES, true);
+            quarterAlarm(p, AlarmKind::Warning);
             chime(p);
             busy = true;
         }
@@ -339,8 +342,8 @@ bool playQuarter(Program& p, int quarter, Game& game) {
     t.timeoutFlag.store(ON);
     const ChronoCount quarterStop = t.totalCount;
     p.m.enableInterrupts();
-    reportClock(p, 0, false);
-    alarm(p, AlarmKind::Quarter);
+    reportQuarter(p, quarter, 0, false);
+    quarterAlarm(p, AlarmKind::Quarter);
     chime(p);
     showQuarterMoment(p, quarter, 2, quarterStop);
     char total[14];
@@ -395,8 +398,8 @@ bool playGame(Program& p, int quarter) {
         }
     }
 
-    reportRunEnds(p);
     stopTickInterrupt(p);
+    reportRunEnds(p);
     drawQuarterTitle(p, 3, false);
     label(p, TOTAL_GAME_TIME, 15, 38, 0x1E, 0x0F);
     showRemaining(p, 0);

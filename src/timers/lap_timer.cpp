@@ -141,6 +141,20 @@ void enterEventName(Program& p) {
     s.helpTopic = savedTopic;
 }
 
+// The run for the window title and the live file: the elapsed time, and
+// under it the last lap.
+void reportElapsed(Program& p, ChronoCount elapsed, bool running) {
+    static constexpr auto TITLE = "Lap Timer"_cp;
+    const LapRecord& rec = p.records.lapRecord;
+    reportFigure(p, 0, TITLE.data(), rec.bytes + LapRecord::NAME, rec.nameLength(), elapsed, running);
+}
+
+void reportLap(Program& p, std::uint32_t n, ChronoCount lapTime) {
+    char title[16];
+    std::snprintf(title, sizeof title, "Lap %u", static_cast<unsigned>(n));
+    reportFigure(p, 1, ascii(title), nullptr, 0, lapTime, false);
+}
+
 // Stores lap n at its key's snapshot and shows it on top of the list; true
 // when it was the last lap the table holds.
 bool recordLap(Program& p, ChronoCount atKey) {
@@ -150,6 +164,7 @@ bool recordLap(Program& p, ChronoCount atKey) {
     rec.setLap(static_cast<int>(n), atKey);
     rec.setElapsedAtLastLap(atKey);
     writeElapsedLine(p, 9, atKey - rec.lap(static_cast<int>(n) - 1));
+    reportLap(p, n, atKey - rec.lap(static_cast<int>(n) - 1));
     showBoxTime(p, 2, copyCount(p, p.timing.lapCount));
     showBoxTime(p, 5, atKey / n);
     valueToDigits(p.layouts.scratch, n, 10);
@@ -157,13 +172,6 @@ bool recordLap(Program& p, ChronoCount atKey) {
     label(p, ascii(grouped + G10_WIDTH - 5), 9, 24, RUN_VALUE_ATTR, PLAIN_MONO);
     rec.setNextLap(n + 1);
     return n == LapRecord::MAX_LAPS;
-}
-
-// The run's elapsed time for the window title and the live file.
-void reportElapsed(Program& p, ChronoCount elapsed, bool running) {
-    static constexpr auto TITLE = "Lap Timer"_cp;
-    const LapRecord& rec = p.records.lapRecord;
-    reportFigure(p, 0, TITLE, rec.bytes + LapRecord::NAME, rec.nameLength(), elapsed, running);
 }
 
 void abandon(Program& p) {
@@ -211,11 +219,11 @@ bool timeLaps(Program& p) {
     drawRunBar(p, START_BAR, false);
     drawRunBar(p, LAP_BAR, true);
     drawRunBar(p, STOP_BAR, true);
-    reportElapsed(p, 0, true);
+    reportElapsed(p, c.timer2AtKey, true);
 
     // Laps and the stop in the order of their keys, each from its own
     // snapshot, however late the screen looks.
-    ChronoCount lastRedraw = 0;
+    ChronoCount lastRedraw = 0, shown = 0;
     for (;;) {
         const WatchedWords events = runEvents(t);
         c = takeRunCommand(p);
@@ -244,17 +252,15 @@ bool timeLaps(Program& p) {
         lastRedraw = now;
         writeElapsedLine(p, 5, elapsed);
         showBoxTime(p, 2, lap);
-        reportElapsed(p, elapsed, true);
+        reportElapsed(p, shown = elapsed, true);
     }
 
     restoreKeyboard(p);
     stopTickInterrupt(p);
     showMouse(p);
     // What is kept and reported ends at the last lap.
-    if (rec.nextLap() > 1) {
-        writeElapsedLine(p, 5, rec.elapsedAtLastLap());
-        reportElapsed(p, rec.elapsedAtLastLap(), false);
-    }
+    if (rec.nextLap() > 1) writeElapsedLine(p, 5, shown = rec.elapsedAtLastLap());
+    reportElapsed(p, shown, false);
     reportRunEnds(p);
     showBoxTime(p, 2, 0);
     drawRecordRunBars(p, true);

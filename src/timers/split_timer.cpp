@@ -180,20 +180,21 @@ void enterHeader(Program& p) {
     s.helpTopic = savedTopic;
 }
 
-// An event's total for the window title and the live file.
-void reportEvent(Program& p, int event, ChronoCount total, bool running) {
-    static constexpr auto EVENT1 = "Event No. 1"_cp;
-    static constexpr auto EVENT2 = "Event No. 2"_cp;
-    const SplitRecord& rec = p.records.splitRecord;
-    const int field = event == 1 ? SplitRecord::EVENT1_NAME : SplitRecord::EVENT2_NAME;
-    reportFigure(p, event - 1, event == 1 ? EVENT1.data() : EVENT2.data(), rec.bytes + field + 2,
-                 static_cast<std::size_t>(rec.get(field, 2)), total, running);
-}
-
 void abandon(Program& p) {
     reportRunEnds(p);
     stopTickInterrupt(p);
     showMouse(p);
+}
+
+// An event's total for the window title and the live file, under the
+// event's name when one was typed.
+void reportEvent(Program& p, int event, ChronoCount total, bool running) {
+    static constexpr auto TITLE_1 = "Event No. 1"_cp;
+    static constexpr auto TITLE_2 = "Event No. 2"_cp;
+    const SplitRecord& rec = p.records.splitRecord;
+    const int at = event == 1 ? SplitRecord::EVENT1_NAME : SplitRecord::EVENT2_NAME;
+    reportFigure(p, event - 1, event == 1 ? TITLE_1.data() : TITLE_2.data(), rec.bytes + at + 2,
+                 static_cast<std::size_t>(rec.get(at, 2)), total, running);
 }
 
 // The moment and texts of a start or stop into the record and on screen.
@@ -310,6 +311,7 @@ bool timeSplits(Program& p) {
     drawRunBar(p, COUNT_BAR, false);
     drawRunBar(p, SWITCH_BAR, true);
     drawRunBar(p, HALT_BAR, true);
+    reportEvent(p, 1, 0, true);
 
     ChronoCount stopMoment = startMoment;
     for (;;) {
@@ -338,6 +340,7 @@ bool timeSplits(Program& p) {
             }
             if (last) break;
             run.event = 3 - run.event;
+            reportEvent(p, run.event, copyCount(p, run.event == 1 ? t.timer1Count : t.timer2Count), true);
         } else if (isLetterKey(key, SCAN_C) && run.event == 2) {
             ++run.segmentCount;
             showSegmentCount(p, run.segmentCount);
@@ -353,12 +356,14 @@ bool timeSplits(Program& p) {
         if (key == 0 && !busy) p.m.idle();
     }
 
-    reportRunEnds(p);
     p.shell.printScreenRequest = OFF;
     stopTickInterrupt(p);
     showMouse(p);
     drawRecordRunBars(p, true);
     rec.setEventTotals(t.timer1Count, t.timer2Count);
+    reportEvent(p, 1, t.timer1Count, false);
+    if (rec.nextEntry() > 2) reportEvent(p, 2, t.timer2Count, false);
+    reportRunEnds(p);
     showRunMoment(p, stopMoment, 5, SplitRecord::STOP_DATE, SplitRecord::STOP_TIME);
     showTotalTime(p, stopMoment - startMoment);
     return true;

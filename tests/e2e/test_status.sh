@@ -8,6 +8,13 @@
 
 now() { date +%s.%N; }
 title() { pane_flag pane_title; }
+# The menu one item at a time: a timer screen discards keys typed ahead.
+to_up_timer() {
+    keys Down
+    check "$name the Calibrate summary" wait_for 'LOW: ' 5
+    keys Down
+    check "$name the Up Timer screen" wait_for 'UP TIMER' 5
+}
 wait_title() {
     local pattern=$1 i
     for i in $(seq 1 200); do
@@ -36,8 +43,7 @@ for prog in "$@"; do
     keys "TPX_DATA_DIR=$data TPX_LIVE_FILE=$live $prog; echo EXIT=\$?" Enter
     check "$name main screen" wait_for 'Computer Chronograph' 10
     check "$name the title names the product and the screen" wait_title "^Temporix ◄► $edition – Time\$"
-    keys Down Down
-    check "$name the Up Timer screen" wait_for 'UP TIMER' 5
+    to_up_timer
     check "$name the title follows the screen" wait_title "– Up Timer\$"
     keys Enter
     check "$name the synchronisation" wait_for 'Synchronize Real Time Clock' 5
@@ -65,7 +71,8 @@ for prog in "$@"; do
     # ---- SIGTERM in the middle of a run: the host gives the title back ----
     keys "clear; TPX_DATA_DIR=$data $prog; echo EXIT=\$?" Enter
     check "$name main screen again" wait_for 'Computer Chronograph' 10
-    keys Down Down Enter
+    to_up_timer
+    keys Enter
     check "$name the synchronisation again" wait_for 'Synchronize Real Time Clock' 5
     keys s
     check "$name the event name again" wait_for 'Escape to Quit Data Entry' 5
@@ -88,7 +95,8 @@ for prog in "$@"; do
     marker="$E2E_DIR/marker-$name"
     keys "clear; TPX_DATA_DIR=$data TPX_SOUND=bell TPX_ON_ALARM='printf \"%s %s\" \"\$TPX_ALARM\" \"\$TPX_EVENT\" >$marker' $prog; echo EXIT=\$?" Enter
     check "$name main screen for the down timer" wait_for 'Computer Chronograph' 10
-    keys Down Down Down
+    to_up_timer
+    keys Down
     check "$name the Down Timer screen" wait_for 'DOWN TIMER' 5
     keys Enter
     check "$name the synchronisation" wait_for 'Synchronize Real Time Clock' 5

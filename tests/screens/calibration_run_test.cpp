@@ -57,7 +57,7 @@ TEST(CalibrationRun, LowOfExactlyADayStoresTheFiguresOfTheExample) {
     ASSERT_EQ(sim.backend.alarms.size(), 1u);
     const Alarm& a = sim.backend.alarms[0].alarm;
     EXPECT_EQ(a.kind, AlarmKind::Calibration);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(a.event.data())), "Low Precision Calibration");
+    EXPECT_EQ(testing::statusString(a.event), "Low Precision Calibration");
     EXPECT_GT(sim.backend.alarms[0].t, Simulation::seconds(t));
     EXPECT_LT(sim.backend.alarms[0].t, Simulation::seconds(t + 1.0));
 }

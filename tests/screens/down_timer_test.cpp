@@ -255,14 +255,14 @@ TEST(DownTimerRun, TheZeroRaisesAnAlarmWithTheEventNameAsTyped) {
     const Alarm& a = r.sim.backend.alarms[0].alarm;
     EXPECT_EQ(a.kind, AlarmKind::Zero);
     EXPECT_EQ(a.timer, 1);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(a.event.data())), name);
+    EXPECT_EQ(testing::statusString(a.event), name);
     const double at = r.sim.backend.alarms[0].t / 1e9 - started;
     EXPECT_GT(at, 2.0);
     EXPECT_LT(at, 2.1);
     // The figures end at zero, under the event name.
     const StatusText& last = r.sim.backend.statusReports.back().status;
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(last.lines[0].label.data())), name);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(last.lines[0].time.data())), "0:00:00.00");
+    EXPECT_EQ(testing::statusString(last.lines[0].label), name);
+    EXPECT_EQ(testing::statusString(last.lines[0].time), "0:00:00.00");
 }
 
 // Both timers run; timer 1 reaches zero first, 1 pressed again changes

@@ -113,14 +113,15 @@ TEST(GameTimer, TheWarningStopsTheSecondQuarterAtTwoMinutesOnceAndNeverInTheThir
     EXPECT_EQ(at(third, 15, 37, 17), std::string(17, ' '));
     EXPECT_NE(remaining(third), "02:00.00");
     EXPECT_EQ(g.sim.backend.tones.size(), 9u);  // warning, end of the 2nd, end of the 3rd
-    // The alarm command hears of the warning and of each quarter's end.
+    // The same three are the alarm command's.
     const auto& alarms = g.sim.backend.alarms;
     ASSERT_EQ(alarms.size(), 3u);
     EXPECT_EQ(alarms[0].alarm.kind, AlarmKind::Warning);
     EXPECT_NEAR(alarms[0].t / 1e9, start + 780.5, 0.1);
     EXPECT_EQ(alarms[1].alarm.kind, AlarmKind::Quarter);
-    EXPECT_NEAR(alarms[1].t / 1e9, start + 910.03, 0.1);
     EXPECT_EQ(alarms[2].alarm.kind, AlarmKind::Quarter);
+    // At the quarter's end, before its chime (which waits for a system tick).
+    EXPECT_NEAR(alarms[1].t / 1e9, g.sim.backend.tones[3].start / 1e9, 0.06);
 }
 
 TEST(GameTimer, WithoutTheWarningTheQuarterRunsToZeroAndEscapeLeavesTheGame) {
@@ -257,6 +258,13 @@ TEST(SplitTimer, SwitchesCountsAndTheHalt) {
     EXPECT_EQ(eventTotal(halted, 1), "     0     00     02.50");
     EXPECT_FALSE(pressed(halted, 1, 7));   // Report
     EXPECT_FALSE(pressed(halted, 3, 23));  // Do Again
+    // Beyond the screen: both events' totals at the halt.
+    const StatusText& last = g.sim.backend.statusReports.back().status;
+    EXPECT_FALSE(last.run);
+    ASSERT_EQ(last.count, 2);
+    EXPECT_EQ(testing::statusString(last.lines[0].label), "Event No. 1");
+    EXPECT_EQ(testing::statusString(last.lines[0].time), "0:00:02.50");
+    EXPECT_EQ(testing::statusString(last.lines[1].time), "0:00:03.00");
 
     const std::string swh = g.sim.file("TPX16.SWH");
     ASSERT_EQ(swh.size(), 8937u);

@@ -79,11 +79,14 @@ TEST(LapTimer, ThreeLapsAtTheirKeysAndTheStop) {
     EXPECT_EQ(at(stopped, 5, 30, 24), "      0     00     03.00");
     EXPECT_FALSE(pressed(stopped, 1, 7));   // Report
     EXPECT_FALSE(pressed(stopped, 3, 23));  // Do Again
-    // Beyond the screen (no event name: the title) and the time at the last lap.
+    // Beyond the screen: the elapsed time at the last lap, and that lap.
     const StatusText& last = l.sim.backend.statusReports.back().status;
     EXPECT_FALSE(last.run);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(last.lines[0].label.data())), "Lap Timer");
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(last.lines[0].time.data())), "0:00:03.00");
+    ASSERT_EQ(last.count, 2);
+    EXPECT_EQ(testing::statusString(last.lines[0].label), "Lap Timer");
+    EXPECT_EQ(testing::statusString(last.lines[0].time), "0:00:03.00");
+    EXPECT_EQ(testing::statusString(last.lines[1].label), "Lap 3");
+    EXPECT_EQ(testing::statusString(last.lines[1].time), "0:00:01.50");
 }
 
 TEST(LapTimer, SThenSIsARunWithoutLapsThatFileStillAppends) {

@@ -58,6 +58,12 @@ inline double enterStop(Simulation& sim, double t, int seconds) {
     return t;
 }
 
+// A text of the status service (platform/status.h) up to its NUL.
+template <std::size_t N>
+std::string statusString(const std::array<std::uint8_t, N>& a) {
+    return std::string(reinterpret_cast<const char*>(a.data()));
+}
+
 // Every cell word of the visible page, to compare a screen before and after.
 inline std::vector<std::uint16_t> screenCells(const Simulation& sim) {
     std::vector<std::uint16_t> all;

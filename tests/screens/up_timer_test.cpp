@@ -123,15 +123,11 @@ TEST(UpTimer, BothStartTogetherAndEachStopShowsItsOwnElapsedTime) {
     EXPECT_TRUE(pressed(done, 1, 31));
 }
 
-template <std::size_t N>
-std::string str(const std::array<std::uint8_t, N>& a) {
-    return std::string(reinterpret_cast<const char*>(a.data()));
-}
-
 // What the status service hears of a run (the window title and the live
 // file): the running time once a second, not at every tick, then the final
 // figure, and outside runs the screen's function.
 TEST(UpTimer, TheStatusServiceHearsTheRunningTimeOnceASecondAndTheStopFigure) {
+    const auto str = [](const auto& a) { return testing::statusString(a); };
     UpTimer u;
     const double start = u.eventTimers(0);
     u.keyAt(start + 1.0, typedKey('1'));

@@ -110,6 +110,34 @@ TEST(HostPrinterSink, ABurstEndsByItselfAfterTheIdleTime) {
     EXPECT_EQ(got, "X");
 }
 
+TEST(HostPrinterSink, AReaderThatTakesNothingIsATimeOutUntilItReadsAgainAndNothingIsLost) {
+    Dir d;
+    std::string sent;
+    {
+        // The command reads nothing until the test opens its gate.
+        PrinterSink sink("|cd '" + d.path + "' && while [ ! -e gate ]; do sleep 0.02; done; exec cat > out");
+        std::uint8_t seen = PrinterSink::READY;
+        // As the BIOS prints: a character only while the status shows no fault.
+        for (int i = 0; i < 1'000'000; ++i) {
+            seen = sink.status();
+            if (seen != PrinterSink::READY) break;
+            const char c = static_cast<char>('a' + i % 26);
+            sink.send(static_cast<std::uint8_t>(c));
+            sent.push_back(c);
+        }
+        ASSERT_EQ(seen, PrinterSink::TIMED_OUT);
+        // Retry while it still takes nothing: the fault again, and the job
+        // is not ended as idle meanwhile.
+        EXPECT_FALSE(sink.endJobIfIdle(std::chrono::steady_clock::now() + std::chrono::hours(1)));
+        EXPECT_EQ(sink.status(), PrinterSink::TIMED_OUT);
+        std::ofstream(d.path + "/gate") << "";
+        EXPECT_EQ(sink.status(), PrinterSink::READY);
+        sink.send('!');
+        sent.push_back('!');
+    }  // the end waits for the command
+    EXPECT_EQ(d.read("out"), sent);
+}
+
 TEST(HostPrinterSink, ACommandThatQuitsEarlyIsAPrinterErrorNotACrash) {
     Dir d;
     PrinterSink sink("|exit 3");

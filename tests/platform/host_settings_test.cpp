@@ -272,12 +272,12 @@ TEST(HostPrinter, FailuresAreRealStatusBitsAndRetryWorks) {
     ::mkdir((t.path + "/later").c_str(), 0755);
     EXPECT_EQ(missing.status(), PrinterSink::READY);
 
-    // A full device: out of paper, reported by the next status, then retried.
+    // A full device: out of paper, and still so at every Retry while it is full.
     PrinterSink full("/dev/full");
     EXPECT_EQ(full.status(), PrinterSink::READY);
     EXPECT_EQ(full.send('x'), PrinterSink::NO_PAPER);
     EXPECT_EQ(full.status(), PrinterSink::NO_PAPER);
-    EXPECT_EQ(full.status(), PrinterSink::READY);
+    EXPECT_EQ(full.status(), PrinterSink::NO_PAPER);
 }
 
 }  // namespace

@@ -104,7 +104,9 @@ PrinterSink::~PrinterSink() {
 void PrinterSink::watch() {
     std::unique_lock<std::mutex> lk(mu_);
     while (!stopping_) {
-        if (fd_ < 0) {
+        // A job held by a fault waits for Retry: ending it would lose the
+        // bytes it still owes and split the burst in two.
+        if (fd_ < 0 || failure_) {
             cv_.wait(lk);
             continue;
         }
@@ -121,7 +123,7 @@ void PrinterSink::watch() {
 bool PrinterSink::endJobIfIdle(std::chrono::steady_clock::time_point now) {
     {
         std::lock_guard<std::mutex> g(mu_);
-        if (fd_ < 0 || now - lastSend_ < jobIdle_) return false;
+        if (fd_ < 0 || failure_ || now - lastSend_ < jobIdle_) return false;
     }
     closeJob(false);
     return true;
@@ -274,9 +276,19 @@ std::uint8_t PrinterSink::status() {
     if (failure_) {
         const std::uint8_t f = failure_;
         failure_ = 0;
-        // A full disk or a slow reader may recover; anything else ends the job.
-        if (f == IO_ERROR) dropJob();
-        return f;
+        // Anything but a full disk or a slow reader ends the job.
+        if (f == IO_ERROR) {
+            dropJob();
+            return f;
+        }
+        // The fault stays for as long as the bytes owed still cannot go, so
+        // that Retry shows the report again until it is lifted.
+        if (fd_ >= 0 && !pending_.empty()) {
+            flush();
+            if (failure_) return failure_;
+            lastSend_ = std::chrono::steady_clock::now();
+            cv_.notify_all();
+        }
     }
     if (!open()) return failureBits(errno);
     if (child_ > 0) {

@@ -81,7 +81,7 @@ private:
     int fd_ = -1;
     int child_ = -1;  // the print command of the open job
     std::vector<int> finishing_;  // commands of ended jobs, not yet reaped
-    std::uint8_t failure_ = 0;  // reported by the next status, then retried
+    std::uint8_t failure_ = 0;  // shown by every status until the bytes owed go
     std::string pending_;       // bytes of sent characters not yet taken
     std::chrono::steady_clock::time_point lastSend_{};
     std::thread watcher_;

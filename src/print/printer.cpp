@@ -291,12 +291,13 @@ void appendToDataFile(Program& p, int pathIndex, const std::uint8_t* data, std::
         if (!dosSucceeded(p, callDos(p, r))) return;
     }
     const std::uint16_t handle = r.ax;
-    // To the end; this one call's result is not examined beyond the length.
     r = Regs{};
-    r.ax = 0x4202;
+    r.ax = 0x4202;  // to the end
     r.bx = handle;
-    p.m.interrupt(0x21, r);
-    const bool knownLength = !r.carry;
+    if (!dosSucceeded(p, callDos(p, r))) {
+        closeFile(p, handle);
+        return;
+    }
     const std::uint32_t oldLength = static_cast<std::uint32_t>(r.dx) << 16 | r.ax;
     r = Regs{};
     r.setAh(0x40);
@@ -306,7 +307,7 @@ void appendToDataFile(Program& p, int pathIndex, const std::uint8_t* data, std::
     if (dosSucceeded(p, callDos(p, r)) && r.ax < size) {
         // A partial record would put every later one out of step: back to
         // the old length, where a write of no bytes cuts the file.
-        if (knownLength) {
+        {
             Regs t;
             t.ax = 0x4200;
             t.bx = handle;

@@ -376,18 +376,23 @@ bool printLapReport(Program& p) {
     if (laps > LapRecord::MAX_LAPS) laps = LapRecord::MAX_LAPS;
     const int pages = static_cast<int>((laps + LAPS_PER_PAGE - 1) / LAPS_PER_PAGE);
     // Low: 16-character times from column 18 and 58; Medium: 18 from 16 and 56.
-    for (int page = 1; page <= pages; ++page) {
+    bool lapsLeft = true;
+    for (int page = 1; page <= pages && lapsLeft; ++page) {
         if (!printLapHeader(p, rec, page, pages, decimals)) return false;
         for (int i = 1; i <= LAPS_PER_COLUMN; ++i) {
             const std::uint32_t left = static_cast<std::uint32_t>(LAPS_PER_PAGE * (page - 1) + i);
             Line line;
             line.blank(74);
-            if (!lapColumn(l, rec, left, 8, 33, decimals, line)) break;
+            // An empty left column ends the page and the whole report.
+            if (!lapColumn(l, rec, left, 8, 33, decimals, line)) {
+                lapsLeft = false;
+                break;
+            }
             lapColumn(l, rec, left + LAPS_PER_COLUMN, 48, 73, decimals, line);
             line.append("\r\n");
             if (!line.print(p)) return false;
         }
-        if (page < pages && !pageBreak(p)) return false;
+        if (lapsLeft && page < pages && !pageBreak(p)) return false;
     }
     return formFeed(p);
 }

@@ -115,5 +115,5 @@ cat "$fixtures/lap_low_91.report" >>"$expected"
 check "the printed text is the images and the lap report, byte for byte" cmp "$out" "$expected"
 check "box drawing reads as UTF-8" grep -q '╔═' "$out"
 check "the menu markers print as > and <" grep -q '> Calibrate  <' "$out"
-check "three form feeds for the images and two for the report" test "$(tr -cd '\f' <"$out" | wc -c)" -eq 4
+check "two form feeds for the images and two for the report" test "$(tr -cd '\f' <"$out" | wc -c)" -eq 4
 finish

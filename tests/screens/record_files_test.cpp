@@ -133,6 +133,29 @@ TEST(RecordFiles, AShortWriteIsCutBackSoThatLaterRecordsStayInStep) {
     EXPECT_EQ(d.sim.file("TPX16.LAP"), lap + lap);
 }
 
+TEST(RecordFiles, AFailedSeekOrWriteIsReportedAndTheFileIsClosed) {
+    struct Case {
+        FileOp op;
+        const char* function;
+    } cases[] = {{FileOp::Seek, "42H - Move File Pointer"}, {FileOp::Write, "40H - Write File"}};
+    for (const Case& c : cases) {
+        Direct d;
+        const std::string lap = fixture("lap_low_91.lap");
+        std::memcpy(d.p.records.lapRecord.bytes, lap.data(), LapRecord::SIZE);
+        appendLapRecord(d.p);
+        d.sim.backend.injectFault(c.op, EINVAL, 1);
+        std::string function;
+        d.sim.at(1.0, [&] { function = d.sim.text(10, 25, static_cast<int>(std::strlen(c.function))); });
+        d.sim.key(1.5, KEY_ENTER);
+        appendLapRecord(d.p);
+        EXPECT_EQ(function, c.function);
+        EXPECT_EQ(d.sim.file("TPX16.LAP"), lap) << c.function;
+        // Closed: the next File opens it again (it denies all sharing while open).
+        appendLapRecord(d.p);
+        EXPECT_EQ(d.sim.file("TPX16.LAP"), lap + lap) << c.function;
+    }
+}
+
 // ---- printing the files ------------------------------------------------------
 
 TEST(RecordFiles, TheLapFilePrintsItsGoldenReportAndIsDeleted) {
@@ -202,6 +225,24 @@ TEST(RecordFiles, AThousandAndTwentyFourLapsTakeTwelvePages) {
     EXPECT_NE(out.find("\n            1   " + time + std::string(14, ' ') + "   46   " + time + "\r\n"),
               std::string::npos);
     EXPECT_EQ(out.substr(out.size() - 1), "\f");
+}
+
+TEST(RecordFiles, AnEmptyLeftColumnEndsTheLapReport) {
+    Direct d;
+    LapRecord& r = d.p.records.lapRecord;
+    for (int k = 1; k <= 91; ++k) r.setLap(k, static_cast<std::uint64_t>(k) * 60 * SECOND);
+    r.setLap(10, 0);  // no time at lap 10
+    r.setElapsedAtLastLap(r.lap(91));
+    r.setNextLap(92);
+    r.setDecimals(2);
+    EXPECT_TRUE(printLapReport(d.p));
+    const std::string& out = d.printed();
+    // Laps 1 to 9 on the left, then the report ends: no second page.
+    EXPECT_EQ(countOf(out, "Page "), 1);
+    EXPECT_EQ(countOf(out, "\f"), 1);
+    EXPECT_NE(out.find("\r\n            9"), std::string::npos);
+    EXPECT_EQ(out.find("\r\n           10"), std::string::npos);
+    EXPECT_EQ(out.substr(out.size() - 3), "\r\n\f");
 }
 
 TEST(RecordFiles, AMissingFileIsReportedAndTheRecordInMemoryStays) {

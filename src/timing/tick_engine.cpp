@@ -215,7 +215,7 @@ void actOnScanCode(Program& p, std::uint8_t code) {
         if (code == 0x1F) t.stopSignal.store(ON, std::memory_order_relaxed);
         return;
     }
-    // A full queue (the screen has not looked for sixteen commands) drops the
+    // A full queue (the screen has not looked for 64 commands) drops the
     // key whole: no flag changes without its command.
     if (t.commandCount == RUN_COMMAND_QUEUE_LENGTH) return;
     switch (t.keyHandler) {

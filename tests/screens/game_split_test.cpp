@@ -141,8 +141,9 @@ TEST(GameTimer, WithoutTheWarningTheQuarterRunsToZeroAndEscapeLeavesTheGame) {
 }
 
 TEST(GameTimer, TimeoutsStopTheClockOnceAndCountInTheQuarterTotal) {
+    // The warning is enabled, and the 1st quarter never stops for it.
     GameSplit g;
-    const double start = g.game(false, 0);
+    const double start = g.game(true, 0);
     g.keyAt(start + 0.51, KEY_S);
     g.keyAt(start + 3.01, KEY_R);  // no timeout: nothing
     const Shot& noRestart = g.shotAt(start + 3.2);
@@ -152,8 +153,12 @@ TEST(GameTimer, TimeoutsStopTheClockOnceAndCountInTheQuarterTotal) {
     g.keyAt(start + 15.01, KEY_R);
     const Shot& restarted = g.shotAt(start + 15.2);
     const Shot& later = g.shotAt(start + 20.52);
+    const Shot& pastTwoMinutes = g.shotAt(start + 795.52);
     const Shot& ended = g.shotAt(start + 906.0);
     g.run();
+    EXPECT_EQ(remaining(pastTwoMinutes), "01:50.00");
+    EXPECT_EQ(at(pastTwoMinutes, 15, 37, 18), std::string(18, ' '));
+    EXPECT_EQ(g.sim.backend.tones.size(), 3u);  // the end of the quarter alone
     EXPECT_TRUE(pressed(noRestart, 1, 39));
     EXPECT_EQ(at(noRestart, 15, 40, 9), std::string(9, ' '));
     EXPECT_EQ(at(inTimeout, 15, 40, 9), " Timeout ");

@@ -146,18 +146,19 @@ TEST(LapTimer, AfterNineLapsTheFirstHasScrolledOffAndTheElapsedTimeIsTheLastLaps
 
 TEST(LapTimer, TwentyLapKeysTheScreenSeesInOneBatchAreAllRecordedInOrder) {
     // The screen is held up for a second while twenty L presses and their
-    // releases arrive, one a tick.
+    // releases arrive, one a tick, and then the S that stops the run.
     Lap l;
     const double start = l.open(0);
     l.keyAt(start + 0.51, KEY_S);
     l.sim.stall(start + 0.99, 1.2);
     for (int k = 0; k < 20; ++k) l.keyAt(start + 1.01 + k / 32.0, KEY_L);
+    l.keyAt(start + 1.01 + 21 / 32.0, KEY_S);
     const Shot& after = l.shotAt(start + 2.5);
-    l.keyAt(start + 3.01, KEY_S);
     l.keyAt(start + 3.5, KEY_F);
     l.run();
     EXPECT_EQ(at(after, 9, 24, 5), "   20");
     EXPECT_EQ(at(after, 16, 24, 5), "   13");
+    EXPECT_FALSE(pressed(after, 1, 7));  // Report: the S was taken after the laps
     const std::string lap = l.sim.file("TPX16.LAP");
     ASSERT_EQ(lap.size(), 8327u);
     EXPECT_EQ(word(lap, 8, 4), 21u);

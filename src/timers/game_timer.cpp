@@ -106,10 +106,11 @@ struct QuarterPlace {
 };
 constexpr QuarterPlace QUARTERS[4] = {{3, 1}, {3, 29}, {8, 1}, {8, 29}};
 
-void drawQuarterTitle(Program& p, int quarter, bool current) {
+// The game's end leaves no quarter current, all titles in plain monochrome.
+void drawQuarterTitle(Program& p, int quarter, bool current, std::uint8_t plainMono = 0x0F) {
     static constexpr auto TITLES = " 1st Quarter \0 2nd Quarter \0 3rd Quarter \0 4th Quarter "_cp;
     const QuarterPlace q = QUARTERS[quarter];
-    label(p, TITLES.data() + 14 * quarter, q.row, q.column, current ? 0xF1 : PLAIN, current ? 0xF0 : 0x0F);
+    label(p, TITLES.data() + 14 * quarter, q.row, q.column, current ? 0xF1 : PLAIN, current ? 0xF0 : plainMono);
 }
 
 void drawGameScreen(Program& p) {
@@ -400,7 +401,7 @@ bool playGame(Program& p, int quarter) {
 
     stopTickInterrupt(p);
     reportRunEnds(p);
-    drawQuarterTitle(p, 3, false);
+    drawQuarterTitle(p, 3, false, 0x07);
     label(p, TOTAL_GAME_TIME, 15, 38, 0x1E, 0x0F);
     showRemaining(p, 0);
     if (!game.started) {

@@ -25,7 +25,9 @@ bool pressed(const Shot& s, int stripRow, int col) { return (s.attrs[19 + stripR
 std::uint64_t word(const std::string& bytes, std::size_t at, int n) { return testing::littleEndianAt(bytes, at, n); }
 
 struct GameSplit : testing::ScriptedRun<GameSplit> {
-    GameSplit() : ScriptedRun(1.45) { testing::lowAndMediumCalibrated(sim); }
+    explicit GameSplit(MachineProfile profile = {}) : ScriptedRun(1.45, std::move(profile)) {
+        testing::lowAndMediumCalibrated(sim);
+    }
     // The game from the main menu: the warning answer, the name, the
     // starting quarter (0 to 3); returns the second the run begins at.
     double game(bool warning, int quarter) {
@@ -172,8 +174,12 @@ TEST(GameTimer, TimeoutsStopTheClockOnceAndCountInTheQuarterTotal) {
 }
 
 TEST(GameTimer, StartingWithTheFourthQuarterLeavesTheOthersEmptyAndTheGameTotalNotAvailable) {
-    GameSplit g;
+    // On a monochrome display, whose attributes show which title is current.
+    MachineProfile mono;
+    mono.commandTail = " /B";
+    GameSplit g(mono);
     const double start = g.game(false, 3);
+    const Shot& waiting = g.shotAt(start + 0.3);
     g.keyAt(start + 0.51, KEY_S);
     const Shot& over = g.shotAt(start + 902.0);
     g.keyAt(start + 903.0, KEY_D);
@@ -183,7 +189,9 @@ TEST(GameTimer, StartingWithTheFourthQuarterLeavesTheOthersEmptyAndTheGameTotalN
     EXPECT_EQ(at(over, 15, 38, 15), "Total Game Time");
     EXPECT_EQ(at(over, 16, 39, 13), "Not Available");
     EXPECT_EQ(remaining(over), "00:00.00");
-    EXPECT_NE(attr(over, 8, 29), 0xF1);
+    EXPECT_EQ(attr(waiting, 8, 29), 0xF0);  // the 4th quarter is current
+    EXPECT_EQ(attr(over, 8, 29), 0x07);     // and at the end no quarter is
+    EXPECT_EQ(attr(over, 3, 1), 0x0F);
     EXPECT_FALSE(pressed(over, 3, 23));  // Do Again
     EXPECT_EQ(at(again, 7, 18, 22), "Use Two Minute Warning");  // asked again
 }

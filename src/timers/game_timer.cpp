@@ -106,7 +106,8 @@ struct QuarterPlace {
 };
 constexpr QuarterPlace QUARTERS[4] = {{3, 1}, {3, 29}, {8, 1}, {8, 29}};
 
-// The game's end leaves no quarter current, all titles in plain monochrome.
+// A title in F1h when its quarter is current; at the game's end the 4th goes
+// back to the plain text (monochrome 07h).
 void drawQuarterTitle(Program& p, int quarter, bool current, std::uint8_t plainMono = 0x0F) {
     static constexpr auto TITLES = " 1st Quarter \0 2nd Quarter \0 3rd Quarter \0 4th Quarter "_cp;
     const QuarterPlace q = QUARTERS[quarter];

@@ -196,6 +196,43 @@ TEST(GameTimer, StartingWithTheFourthQuarterLeavesTheOthersEmptyAndTheGameTotalN
     EXPECT_EQ(at(again, 7, 18, 22), "Use Two Minute Warning");  // asked again
 }
 
+// The quarter whose title is highlighted, 0 to 3, or -1.
+int currentQuarter(const Shot& s) {
+    const int rows[4] = {3, 3, 8, 8}, cols[4] = {1, 29, 1, 29};
+    for (int q = 0; q < 4; ++q)
+        if (attr(s, rows[q], cols[q]) == 0xF1) return q;
+    return -1;
+}
+
+TEST(GameTimer, TheStartingQuarterBarsStepOnAClickAndRepeatWhileHeld) {
+    GameSplit g;
+    g.key(KEY_DOWN, 5).key(KEY_ENTER).key(KEY_S).key(KEY_N).key(KEY_ENTER);
+    // Strip row 3 is screen row 22; the bars' first columns are 25, 39 and 53.
+    const double t0 = g.t + 0.5;
+    g.sim.click(t0, 43, 22);        // forward: the 2nd
+    g.sim.click(t0 + 0.5, 29, 22);  // back: the 1st
+    g.sim.click(t0 + 1.0, 29, 22);  // back over the start: the 4th
+    const Shot& clicked = g.shotAt(t0 + 1.4);
+    g.sim.mouse(t0 + 2.0, 43, 22, true);  // held on forward for three seconds
+    std::vector<int> held;
+    for (int i = 1; i <= 20; ++i) {
+        g.sim.at(t0 + 2.0 + 0.15 * i, [&] { held.push_back(currentQuarter(Shot::of(g.sim))); });
+    }
+    g.sim.mouse(t0 + 5.0, 43, 22, false);
+    const Shot& released = g.shotAt(t0 + 5.3);
+    const Shot& later = g.shotAt(t0 + 6.0);
+    g.sim.click(t0 + 6.5, 57, 22);  // on: the game waits for S
+    const Shot& waiting = g.shotAt(t0 + 7.5);
+    g.run();
+    EXPECT_EQ(currentQuarter(clicked), 3);
+    int steps = 0;
+    for (std::size_t i = 1; i < held.size(); ++i) steps += held[i] != held[i - 1];
+    EXPECT_GE(steps, 4);  // it went round more than once
+    EXPECT_EQ(currentQuarter(released), currentQuarter(later));
+    EXPECT_EQ(currentQuarter(waiting), currentQuarter(later));
+    EXPECT_EQ(waiting.at(19 + 1, 22 + 39, 10), " Restart  ");
+}
+
 TEST(GameTimer, AWholeGameFromTheFirstQuarterHasItsTotalEvenWhenSWasWaitingAtTheStart) {
     // S typed before the run's first second: the 1st quarter starts at
     // total count 0, which must still count as the game's start.

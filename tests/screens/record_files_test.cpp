@@ -286,6 +286,19 @@ TEST(RecordFiles, AStopEndsTheReportAtOnceAndKeepsTheFile) {
     EXPECT_EQ(d.p.shell.printerIdle, ON);
 }
 
+TEST(RecordFiles, F6AndF7DoNothingWhileAFilePrints) {
+    Direct d;
+    d.sim.backend.accessCost = 200'000;  // slow enough to press keys in the middle
+    d.sim.writeFile("TPX16.LAP", fixture("lap_low_91.lap"));
+    d.sim.writeFile("TPX16.PRN", std::string(2050, 'P'));
+    d.sim.key(1.0, KEY_F6);
+    d.sim.key(1.5, KEY_F7);
+    printLapFile(d.p);
+    EXPECT_GT(d.sim.backend.now(), Simulation::seconds(1.5));
+    EXPECT_EQ(d.printed(), fixture("lap_low_91.report"));
+    EXPECT_EQ(d.sim.file("TPX16.PRN"), std::string(2050, 'P'));
+}
+
 TEST(RecordFiles, UnderPauseTheLapReportWaitsAfterTheFirstPage) {
     Direct d;
     d.p.shell.pausePrinting = ON;

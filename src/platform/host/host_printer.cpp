@@ -286,9 +286,10 @@ std::uint8_t PrinterSink::status() {
         if (fd_ >= 0 && !pending_.empty()) {
             flush();
             if (failure_) return failure_;
-            lastSend_ = std::chrono::steady_clock::now();
-            cv_.notify_all();
         }
+        // The job goes on: its idle time counts from now.
+        lastSend_ = std::chrono::steady_clock::now();
+        cv_.notify_all();
     }
     if (!open()) return failureBits(errno);
     if (child_ > 0) {

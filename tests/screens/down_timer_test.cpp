@@ -260,6 +260,10 @@ TEST(DownTimerRun, TheZeroRaisesAnAlarmWithTheEventNameAsTyped) {
     EXPECT_GT(at, 2.0);
     EXPECT_LT(at, 2.1);
     // The figures end at zero, under the event name.
+    // The time remaining once a second while it counts, then the zero.
+    const auto figures = testing::runningFigures(r.sim, 0, started, started + 3.0);
+    testing::expectOnceASecond(figures, -1, 3);
+    EXPECT_EQ(figures.front().time, "0:00:02.00");
     const StatusText& last = r.sim.backend.statusReports.back().status;
     EXPECT_EQ(testing::statusString(last.lines[0].label), name);
     EXPECT_EQ(testing::statusString(last.lines[0].time), "0:00:00.00");

@@ -171,6 +171,13 @@ TEST(GameTimer, TimeoutsStopTheClockOnceAndCountInTheQuarterTotal) {
     // 28,801 counted ticks and the 5 seconds of the timeout.
     EXPECT_EQ(at(ended, 6, 14, 11), "00:15:05.03");
     EXPECT_EQ(attr(ended, 3, 29), 0xF1);
+    // Beyond the screen: the quarter's time remaining once a second while
+    // the clock runs, and nothing new during the timeout.
+    const auto figures = testing::runningFigures(g.sim, 0, start + 0.5, start + 10.0);
+    testing::expectOnceASecond(figures, -1, 10);
+    EXPECT_EQ(figures.front().time, "0:15:00.00");
+    EXPECT_EQ(testing::statusString(g.sim.backend.statusReports.back().status.lines[0].label), "1st Quarter");
+    EXPECT_TRUE(testing::runningFigures(g.sim, 0, start + 10.1, start + 15.0).empty());
 }
 
 TEST(GameTimer, StartingWithTheFourthQuarterLeavesTheOthersEmptyAndTheGameTotalNotAvailable) {
@@ -308,7 +315,9 @@ TEST(SplitTimer, SwitchesCountsAndTheHalt) {
     EXPECT_EQ(eventTotal(halted, 1), "     0     00     02.50");
     EXPECT_FALSE(pressed(halted, 1, 7));   // Report
     EXPECT_FALSE(pressed(halted, 3, 23));  // Do Again
-    // Beyond the screen: both events' totals at the halt.
+    // Beyond the screen: the running event's total once a second, then
+    // both events' totals at the halt.
+    testing::expectOnceASecond(testing::runningFigures(g.sim, 1, start + 2.0, start + 5.0), 1, 3);
     const StatusText& last = g.sim.backend.statusReports.back().status;
     EXPECT_FALSE(last.run);
     ASSERT_EQ(last.count, 2);

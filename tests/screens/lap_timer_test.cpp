@@ -79,7 +79,9 @@ TEST(LapTimer, ThreeLapsAtTheirKeysAndTheStop) {
     EXPECT_EQ(at(stopped, 5, 30, 24), "      0     00     03.00");
     EXPECT_FALSE(pressed(stopped, 1, 7));   // Report
     EXPECT_FALSE(pressed(stopped, 3, 23));  // Do Again
-    // Beyond the screen: the elapsed time at the last lap, and that lap.
+    // Beyond the screen: the elapsed time once a second while the run goes,
+    // then the elapsed time at the last lap, and that lap.
+    testing::expectOnceASecond(testing::runningFigures(l.sim, 0, start + 1.0, start + 5.0), 1, 4);
     const StatusText& last = l.sim.backend.statusReports.back().status;
     EXPECT_FALSE(last.run);
     ASSERT_EQ(last.count, 2);

@@ -64,6 +64,51 @@ std::string statusString(const std::array<std::uint8_t, N>& a) {
     return std::string(reinterpret_cast<const char*>(a.data()));
 }
 
+// The figures timer `line` of a run was reported with while it ran, between
+// virtual seconds `from` and `to` (what the window title and the live file
+// get): each new figure once, with its instant and its whole seconds.
+struct RunningFigure {
+    double t;
+    std::string time;
+    std::int64_t seconds;
+};
+inline std::vector<RunningFigure> runningFigures(const Simulation& sim, int line, double from, double to) {
+    std::vector<RunningFigure> out;
+    for (const auto& r : sim.backend.statusReports) {
+        const double t = r.t / 1e9;
+        const StatusLine& l = r.status.lines[line];
+        if (t < from || t > to || !r.status.run || line >= r.status.count || !l.running) continue;
+        const std::string time = statusString(l.time);
+        if (!out.empty() && out.back().time == time) continue;  // another line's report
+        // "1,234:05:09.50": hours, minutes, seconds up to the fraction.
+        std::int64_t whole = 0, part = 0;
+        for (std::size_t i = 0; i < l.wholeLength; ++i) {
+            if (time[i] == ':') {
+                whole = whole * 60 + part;
+                part = 0;
+            } else if (time[i] >= '0' && time[i] <= '9') {
+                part = part * 10 + (time[i] - '0');
+            }
+        }
+        out.push_back({t, time, whole * 60 + part});
+    }
+    return out;
+}
+
+// A running timer is reported once a second: each figure a whole second on
+// (`step` +1 counting up, -1 counting down) from the one before, a second of
+// virtual time after it (the first may follow the start at once, as a down
+// timer's does).
+inline void expectOnceASecond(const std::vector<RunningFigure>& figures, int step, std::size_t atLeast) {
+    ASSERT_GE(figures.size(), atLeast);
+    for (std::size_t i = 1; i < figures.size(); ++i) {
+        EXPECT_EQ(figures[i].seconds - figures[i - 1].seconds, step) << figures[i - 1].time << " then " << figures[i].time;
+        if (i >= 2) {
+            EXPECT_NEAR(figures[i].t - figures[i - 1].t, 1.0, 0.1) << figures[i].time;
+        }
+    }
+}
+
 // Every cell word of the visible page, to compare a screen before and after.
 inline std::vector<std::uint16_t> screenCells(const Simulation& sim) {
     std::vector<std::uint16_t> all;

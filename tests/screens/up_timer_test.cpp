@@ -309,6 +309,10 @@ TEST(RaceTimer, EightFinishTimesFillTheRowsAndStopTheRace) {
     EXPECT_EQ(at(done, 6, 30, 25), "      0     00    03.9999");
     EXPECT_TRUE(pressed(done, 1, 23));   // Time inactive
     EXPECT_FALSE(pressed(done, 3, 7));   // Info active
+    // Beyond the screen: the race's elapsed time once a second while it runs.
+    const auto figures = testing::runningFigures(u.sim, 0, start + 2.0, start + 6.0);
+    testing::expectOnceASecond(figures, 1, 4);
+    EXPECT_EQ(figures[0].time, "0:00:00.0000");
 }
 
 TEST(RaceTimer, TwoFinishersInOneBatchGetTheirOwnTimes) {

@@ -96,6 +96,12 @@ TEST(HostStatus, TitleAndLiveFileTexts) {
     EXPECT_EQ(statusTitle(StatusText{}, product), product);
     EXPECT_EQ(liveFileText(twoTimers(true)), "Relay ► leg 1: 0:12:03.45\nEvent Timer 2: 1,234:00:09.00\n");
     EXPECT_EQ(liveFileText(StatusText{}), "");
+    // Timer 2 alone started: no line for timer 1.
+    StatusText second = twoTimers(true);
+    second.lines[0] = StatusLine{};
+    second.lines[1].running = true;
+    EXPECT_EQ(liveFileText(second), "Event Timer 2: 1,234:00:09.00\n");
+    EXPECT_EQ(statusTitle(second, product), "1,234:00:09 – Temporix ◄► 16");
 }
 
 // A reader polling the file while it is replaced again and again sees one
@@ -147,6 +153,29 @@ TEST(HostStatus, TheLiveFileFollowsTheRunAtMostOnceASecond) {
     status.update(StatusText{});  // leaving the screen: the figures stay
     status.stop();
     EXPECT_EQ(contents(path), "Relay ► leg 1: 0:12:04.37\nEvent Timer 2: 1,234:00:09.00\n");
+}
+
+// A down timer loses its first whole second one tick after its start: the
+// two reports are one change of the file, which then keeps pace with the
+// seconds that follow instead of staying a second behind them. (The test
+// reports at the program's pace: the start, a tick later, a second later.)
+TEST(HostStatus, AStartAndItsFirstTickAreOneChangeOfTheLiveFile) {
+    Scratch t;
+    const std::string path = t.dir + "/live.txt";
+    HostStatus status(path, "");
+    StatusText s = twoTimers(true);
+    s.count = 1;
+    const auto report = [&](const char* time) {
+        set(s.lines[0].time, time);
+        status.update(s);
+    };
+    const auto start = std::chrono::steady_clock::now();
+    report("0:00:03.00");
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(40));
+    report("0:00:02.96");
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(1040));
+    report("0:00:01.96");
+    EXPECT_TRUE(eventually([&] { return contents(path) == "Relay ► leg 1: 0:00:01.96\n"; }, 0.6)) << contents(path);
 }
 
 // The alarm command gets what happened in its environment only: an event

@@ -67,8 +67,11 @@ std::string statusTitle(const StatusText& s, const std::string& product) {
 
 std::string liveFileText(const StatusText& s) {
     std::string out;
-    for (int i = 0; i < s.count && i < STATUS_LINES; ++i)
+    for (int i = 0; i < s.count && i < STATUS_LINES; ++i) {
+        // A timer of the run that has not started (timer 2 alone is running).
+        if (s.lines[i].time[0] == 0) continue;
         out += text(s.lines[i].label) + ": " + text(s.lines[i].time) + "\n";
+    }
     return out;
 }
 
@@ -140,6 +143,7 @@ void HostStatus::update(const StatusText& s) {
             std::string t = liveFileText(s);
             // No figures (a run not started yet): the file keeps the last ones.
             if (!t.empty() && t != liveOwed_) {
+                if (liveOwed_ == liveWritten_) owedSince_ = monotonic();
                 liveOwed_ = std::move(t);
                 owed = true;
             }
@@ -176,24 +180,34 @@ void HostStatus::stop() {
     wake();
     thread_.join();
     // The final figures are not held back by the once-a-second rule.
-    writeLive(monotonic() + LIVE_FILE_INTERVAL * 2);
+    writeLive(monotonic(), true);
     // Commands still running are no longer this program's to wait for: their
     // ends are reaped by whoever inherits them once this process has gone.
     for (auto& [pid, fd] : children_) ::close(fd);
     children_.clear();
 }
 
-void HostStatus::writeLive(Nanos now) {
+Nanos HostStatus::liveDue() {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (liveOwed_ == liveWritten_) return 0;
+    const Nanos settled = owedSince_ + LIVE_FILE_SETTLE, allowed = lastWrite_ + LIVE_FILE_INTERVAL;
+    return settled > allowed ? settled : allowed;
+}
+
+void HostStatus::writeLive(Nanos now, bool final) {
+    const Nanos due = liveDue();
+    if (due == 0 || (!final && now < due)) return;
     std::string owed;
     {
         std::lock_guard<std::mutex> g(mutex_);
-        if (liveOwed_ == liveWritten_ || now < lastWrite_ + LIVE_FILE_INTERVAL) return;
         owed = liveOwed_;
     }
     std::string error;
-    // A failure (a full disk, a directory gone) is tried again with the
-    // next change; the program goes on.
-    if (replaceFile(liveFile_, owed, error)) liveWritten_ = owed;
+    // A failure (a full disk, a directory gone) is tried again a second
+    // later; the program goes on.
+    const bool written = replaceFile(liveFile_, owed, error);
+    std::lock_guard<std::mutex> g(mutex_);
+    if (written) liveWritten_ = std::move(owed);
     lastWrite_ = now;
 }
 
@@ -250,9 +264,8 @@ void HostStatus::run() {
         if (stopping) return;
         if (owed) {
             writeLive(now);
-            std::lock_guard<std::mutex> g(mutex_);
-            if (liveOwed_ != liveWritten_) {
-                const Nanos left = lastWrite_ + LIVE_FILE_INTERVAL - now;
+            if (const Nanos due = liveDue()) {
+                const Nanos left = due - monotonic();
                 timeout = left <= 0 ? 0 : static_cast<int>((left + 999'999) / 1'000'000);
             }
         }

@@ -38,6 +38,10 @@ class HostStatus {
 public:
     // The live file is replaced at most this often.
     static constexpr Nanos LIVE_FILE_INTERVAL = 1'000'000'000;
+    // A change waits this long for the next one: a timer's start and its
+    // first tick are one text, not two seconds apart (a down timer's
+    // remaining time loses its whole second at once).
+    static constexpr Nanos LIVE_FILE_SETTLE = 100'000'000;
 
     HostStatus(std::string liveFile, std::string alarmCommand);
     ~HostStatus();
@@ -58,7 +62,9 @@ private:
     void run();
     void wake();
     void spawn(const Alarm& a);
-    void writeLive(Nanos now);
+    // When the text owed is due; 0 when nothing is owed.
+    Nanos liveDue();
+    void writeLive(Nanos now, bool final = false);
 
     std::string liveFile_, command_;
     std::mutex mutex_;
@@ -66,6 +72,7 @@ private:
     std::uint64_t generation_ = 0;
     std::string liveOwed_, liveWritten_;
     Nanos lastWrite_ = 0;
+    Nanos owedSince_ = 0;  // since when the file is behind
     std::deque<Alarm> alarms_;
     bool stopping_ = false;
     int wakeFd_ = -1;

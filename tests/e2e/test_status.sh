@@ -50,7 +50,8 @@ for prog in "$@"; do
     keys s
     check "$name the event name" wait_for 'Escape to Quit Data Entry' 5
     keys L a p s Enter Enter
-    sleep 1.2  # the run starts at the clock's next second
+    # The run starts at the clock's next second, with its start bars.
+    check "$name the run is armed" wait_for '1 Start' 5
     keys 1
     check "$name the elapsed time in the title" wait_title "^0:00:0[2-4] – Temporix ◄► $edition\$"
     check "$name the live file follows the run" \
@@ -77,7 +78,7 @@ for prog in "$@"; do
     keys s
     check "$name the event name again" wait_for 'Escape to Quit Data Entry' 5
     keys Enter Enter
-    sleep 1.2
+    check "$name the run is armed again" wait_for '1 Start' 5
     keys 1
     check "$name running in the title" wait_title "^0:00:0[1-4] – Temporix"
     kill -TERM "$(pgrep -P "$(pane_flag pane_pid)" | head -n 1)"
@@ -110,8 +111,13 @@ for prog in "$@"; do
     check "$name two seconds set" wait_for '00:00:02' 5
     keys Enter
     check "$name the run screen" wait_for 'Count Down Time: +0 +00 +02\.00' 5
-    sleep 1.2
-    keys 1
+    # The run starts at the clock's next second: 1 until the start moment
+    # shows (a 1 while it runs changes nothing).
+    for i in $(seq 1 100); do
+        [ $((i % 4)) = 1 ] && keys 1
+        screen | grep -q -E 'Start Date: [0-9]{2} [A-Z]{3}' && break
+        sleep 0.05
+    done
     t0=
     for _ in $(seq 1 400); do
         if screen | grep -q -E 'Time Remaining: +0 +00 +00\.00'; then t0=$(now); break; fi

@@ -102,6 +102,8 @@ TEST(HostStatus, TitleAndLiveFileTexts) {
     second.lines[1].running = true;
     EXPECT_EQ(liveFileText(second), "Event Timer 2: 1,234:00:09.00\n");
     EXPECT_EQ(statusTitle(second, product), "1,234:00:09 – Temporix ◄► 16");
+    // A terminal without UTF-8 gets the look-alikes its screen shows.
+    EXPECT_EQ(asciiTitle(statusTitle(both, product)), "0:12:03 . 1,234:00:09 - Temporix <> 16");
 }
 
 // A reader polling the file while it is replaced again and again sees one

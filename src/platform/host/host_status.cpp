@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/hardware/cp437_glyphs.h"
 #include "platform/host/host_render.h"
 
 extern char** environ;
@@ -63,6 +64,30 @@ std::string statusTitle(const StatusText& s, const std::string& product) {
     if (!figures.empty()) return figures + " – " + product;
     const std::string screen = text(s.screen);
     return screen.empty() ? product : product + " – " + screen;
+}
+
+std::string asciiTitle(const std::string& utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t cp = n == 1 ? lead : lead & (0x3F >> (n - 1));
+        for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += n;
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+            continue;
+        }
+        char ascii = '-';  // the dash between the parts has no glyph of its own
+        for (int c = 1; c < 256; ++c)
+            if (CP437_TO_UNICODE[c] == cp) {
+                ascii = glyphAscii(static_cast<std::uint8_t>(c));
+                break;
+            }
+        out += ascii;
+    }
+    return out;
 }
 
 std::string liveFileText(const StatusText& s) {

@@ -24,6 +24,9 @@ std::string cp437ToUtf8(const std::uint8_t* s, std::size_t n);
 // timers and the product name ("0:12:03 – Temporix ◄► 16"); otherwise the
 // product name and the screen's function ("Temporix ◄► 16 – Up Timer").
 std::string statusTitle(const StatusText& s, const std::string& product);
+// A title for a terminal without UTF-8: the ASCII look-alikes of its glyphs
+// ("0:12:03 - Temporix <> 16"), as the screen shows them there.
+std::string asciiTitle(const std::string& utf8);
 // The live file's text: one "label: time" line per timer of the run, UTF-8;
 // empty before any timer of a run has started.
 std::string liveFileText(const StatusText& s);

@@ -546,6 +546,7 @@ void HostTerminal::updateTitle() {
     if (generation == titleGeneration_ && !title_.empty()) return;
     titleGeneration_ = generation;
     std::string title = statusTitle(status.latest(), options_.product);
+    if (!options_.utf8) title = asciiTitle(title);
     if (title == title_) return;
     title_ = title;
     // The texts are glyphs: no control character can end the sequence early.

@@ -124,7 +124,8 @@ bool HostTerminal::begin(std::string& error) {
     // Raw input, as a DOS program sees the keyboard: Ctrl-C, Ctrl-Z and
     // Ctrl-\ are keys. Output processing stays, so the start-up messages end
     // their lines properly on the normal screen.
-    termios raw = savedTermios;
+    termios& raw = rawTermios_;
+    raw = savedTermios;
     raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
@@ -140,10 +141,14 @@ bool HostTerminal::begin(std::string& error) {
     // descriptor of the terminal thread, which has the program end through
     // its shutdown; every thread keeps them blocked. These are all the
     // signals whose default action ends a process and that come from
-    // outside: the program itself raises none of them.
+    // outside: the program itself raises none of them. A stop sent from
+    // outside (SIGTSTP; Ctrl-Z stays a key) comes the same way, so that the
+    // terminal is given back before the program stops (suspend), and so
+    // does SIGCONT, which takes it again (blocked, it still continues the
+    // process).
     sigset_t set;
     sigemptyset(&set);
-    for (int sig : {SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+    for (int sig : {SIGTSTP, SIGCONT, SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
                     SIGPWR, SIGSTKFLT, SIGIO})
         sigaddset(&set, sig);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
@@ -183,9 +188,16 @@ void HostTerminal::stop() {
         thread_.join();
     }
     if (began_) {
-        // Drop mouse reports still on their way, then the settings as found.
-        ::tcflush(STDIN_FILENO, TCIFLUSH);
-        ::tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTermios);
+        if (away_.load()) {
+            // Ended while the terminal was given back: it is as found
+            // already; only what the program wrote meanwhile is left to show.
+            if (heldLength_ > 0) writeAll(heldConsole_, heldLength_);
+            heldLength_ = 0;
+        } else {
+            // Drop mouse reports still on their way, then the settings as found.
+            ::tcflush(STDIN_FILENO, TCIFLUSH);
+            ::tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTermios);
+        }
         began_ = false;
     }
 }
@@ -220,8 +232,9 @@ void HostTerminal::consoleWrite(const std::uint8_t* data, std::size_t n) {
     std::lock_guard<std::mutex> g(consoleMutex_);
     auto flush = [&] {
         if (len == 0) return;
-        if (fullScreen_.load()) {
-            // Shown on the normal screen once the full screen is left.
+        if (fullScreen_.load() || away_.load()) {
+            // Shown on the normal screen once the full screen is left (or
+            // the terminal is the program's again).
             std::size_t room = sizeof heldConsole_ - heldLength_;
             std::size_t k = len < room ? len : room;
             std::memcpy(heldConsole_ + heldLength_, out, k);
@@ -309,6 +322,14 @@ void HostTerminal::handleSignals(Nanos& killAt, int& killSignal) {
     signalfd_siginfo info;
     while (::read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
         const int sig = static_cast<int>(info.ssi_signo);
+        if (sig == SIGTSTP) {
+            suspend();
+            continue;
+        }
+        if (sig == SIGCONT) {
+            resume();
+            continue;
+        }
         if (sig == SIGWINCH) {
             resized_ = true;
             // Input that comes with the resize already meets the notice.
@@ -326,6 +347,71 @@ void HostTerminal::handleSignals(Nanos& killAt, int& killSignal) {
             backend_->wakeForeground();
         }
     }
+}
+
+bool HostTerminal::inForeground() const {
+    const pid_t group = ::tcgetpgrp(STDIN_FILENO);
+    return group < 0 || group == ::getpgrp();
+}
+
+void HostTerminal::suspend() {
+    // The terminal as at the end (normal screen, no mouse reports, cursor,
+    // colours, the user's title and modes), then the stop. Only a terminal
+    // that is ours is given back: from the background a mode change would
+    // stop the program with SIGTTOU instead, and one already given back has
+    // nothing left to give.
+    if (!away_.load() && inForeground()) {
+        resumeFullScreen_ = fullScreen_.load();
+        leaveFullScreen();
+        ::tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTermios);
+    }
+    away_.store(true);
+
+    // The stop as the signal's own default action, whatever handler the
+    // screen library installed: raised for this thread alone and let
+    // through for a moment (every other thread keeps it blocked), it stops
+    // the whole process. The call returns once the process is continued (its
+    // SIGCONT then waits on the descriptor), or at once where the stop is
+    // not allowed (an orphaned process group).
+    struct sigaction dfl{};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(SIGTSTP, &dfl, nullptr);
+    sigset_t stopSet;
+    sigemptyset(&stopSet);
+    sigaddset(&stopSet, SIGTSTP);
+    ::pthread_kill(::pthread_self(), SIGTSTP);
+    ::pthread_sigmask(SIG_UNBLOCK, &stopSet, nullptr);
+    ::pthread_sigmask(SIG_BLOCK, &stopSet, nullptr);
+}
+
+void HostTerminal::resume() {
+    if (!inForeground()) {
+        // Sent on in the background (bg): the terminal is the shell's until
+        // the program is in the foreground again. Neither a read nor a write
+        // until then.
+        if (!away_.load()) resumeFullScreen_ = fullScreen_.load();
+        away_.store(true);
+        return;
+    }
+    // Still in full screen, the program was stopped without a word (SIGSTOP)
+    // or continued while it ran: the shell may have changed the modes and
+    // written over the picture. Leaving and entering anew takes every mode
+    // again and keeps the title's save and restore paired.
+    const bool enter = fullScreen_.load() || (away_.load() && resumeFullScreen_);
+    leaveFullScreen();
+    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &rawTermios_);
+    away_.store(false);
+    resumeFullScreen_ = false;
+    if (enter && !fullScreenFailed_) enterFullScreen();
+    if (!fullScreen_.load()) {
+        // Console output held while the terminal was not ours.
+        std::lock_guard<std::mutex> g(consoleMutex_);
+        if (heldLength_ > 0) writeAll(heldConsole_, heldLength_);
+        heldLength_ = 0;
+    }
+    // The whole picture, at the terminal's size now.
+    resized_ = true;
 }
 
 void HostTerminal::run() {
@@ -373,8 +459,13 @@ void HostTerminal::run() {
         if (framePending) until(lastFrame + FRAME_INTERVAL);
         if (killAt) until(killAt);
         if (holding) until(now + 5'000'000);
+        // In the background: a shell's fg sends SIGCONT, but a look now and
+        // then finds the foreground however it came back.
+        const bool away = away_.load();
+        if (away) until(now + FOREGROUND_CHECK_INTERVAL);
 
-        pollfd fds[3] = {{inputOpen ? STDIN_FILENO : -1, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {signalFd_, POLLIN, 0}};
+        // A read from the background would stop the program (SIGTTIN).
+        pollfd fds[3] = {{inputOpen && !away ? STDIN_FILENO : -1, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {signalFd_, POLLIN, 0}};
         int ready = ::poll(fds, 3, timeout);
         if (ready < 0 && errno != EINTR) break;
         if (stop_.load()) break;
@@ -385,6 +476,8 @@ void HostTerminal::run() {
             wakePending_.store(false);
         }
         if (fds[2].revents & POLLIN) handleSignals(killAt, killSignal);
+        // A stop the system did not allow, or a foreground without SIGCONT.
+        if (away_.load() && inForeground()) resume();
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
             if (n > 0) {
@@ -405,7 +498,7 @@ void HostTerminal::run() {
         if (decoder.pending() && monotonic() - lastByte >= ESCAPE_DELAY) decoder.flush(queuer);
         feedPending();
 
-        if (bell_.exchange(false)) {
+        if (bell_.exchange(false) && !away_.load()) {
             if (fullScreen_.load()) beep();
             else writeAll("\a", 1);
         }
@@ -413,11 +506,14 @@ void HostTerminal::run() {
         // The picture.
         const std::uint32_t generation = machine_->video.generation.load(std::memory_order_acquire);
         const bool changed = generation != renderedGeneration_.load();
-        if (!fullScreen_.load() && changed) {
+        // Not ours (stopped, or in the background): nothing is drawn; the
+        // whole picture comes when it is ours again.
+        const bool ours = !away_.load();
+        if (ours && !fullScreen_.load() && changed) {
             if (!fullScreenFailed_ && programHasDrawn()) enterFullScreen();
             if (!fullScreen_.load()) renderedGeneration_.store(generation);
         }
-        if (fullScreen_.load() && (changed || resized_ || framePending)) {
+        if (ours && fullScreen_.load() && (changed || resized_ || framePending)) {
             if (resized_) {
                 resized_ = false;
                 winsize ws{};
@@ -440,16 +536,19 @@ void HostTerminal::run() {
         }
 
         // The title, between frames.
-        if (statusPending_.exchange(false) || (titlePushed_ && title_.empty())) updateTitle();
+        if (ours && (statusPending_.exchange(false) || (titlePushed_ && title_.empty()))) updateTitle();
 
         if (killAt && monotonic() >= killAt) {
-            leaveFullScreen();
-            ::tcflush(STDIN_FILENO, TCIFLUSH);
-            ::tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTermios);
+            // A terminal given back on a stop, or the shell's, is left as it is.
+            if (!away_.load()) {
+                leaveFullScreen();
+                ::tcflush(STDIN_FILENO, TCIFLUSH);
+                ::tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTermios);
+            }
             ::_exit(128 + killSignal);
         }
     }
-    leaveFullScreen();
+    if (!away_.load()) leaveFullScreen();
 }
 
 // ---- full screen ------------------------------------------------------------------

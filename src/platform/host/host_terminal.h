@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include <termios.h>
+
 #include "platform/host/host_input.h"
 #include "platform/host/host_render.h"
 #include "platform/machine.h"
@@ -49,6 +51,9 @@ public:
     static constexpr Nanos KEY_HOLD_LIMIT = 500'000'000;
     // Least time between two beeps for input dropped when the queue is full.
     static constexpr Nanos OVERFLOW_BEEP_INTERVAL = 250'000'000;
+    // How often a program running in the background looks whether it is
+    // in the foreground again.
+    static constexpr Nanos FOREGROUND_CHECK_INTERVAL = 500'000'000;
 
     explicit HostTerminal(const TerminalOptions& options);
     ~HostTerminal();
@@ -75,6 +80,12 @@ private:
     void run();
     void wake();
     void handleSignals(Nanos& killAt, int& killSignal);
+    // A stop from outside (SIGTSTP): the terminal given back as at the end,
+    // then the process stops. On SIGCONT in the foreground: raw mode, full
+    // screen and the whole picture; in the background: nothing.
+    void suspend();
+    void resume();
+    bool inForeground() const;
     bool programHasDrawn() const;
     void enterFullScreen();
     void leaveFullScreen();
@@ -112,6 +123,11 @@ private:
     PendingInput pending_;
     bool biosKeyboardSeen_ = true;
     bool began_ = false;
+    termios rawTermios_{};
+    // Given back on a stop, or in the background: the terminal is not ours,
+    // so nothing reads, writes or changes it (consoleWrite holds its text).
+    std::atomic<bool> away_{false};
+    bool resumeFullScreen_ = false;  // full screen again when it is ours
 
     // Full screen (terminal thread; the flag is read by consoleWrite).
     std::mutex consoleMutex_;

@@ -70,6 +70,9 @@ for prog in "$@"; do
     check "$name the live file keeps the final figure" [ "$(cat "$live")" = "$final" ]
 
     # ---- SIGTERM in the middle of a run: the host gives the title back ----
+    # What the program writes, to see the title's sequences themselves.
+    out="$E2E_DIR/out-$name"
+    tm pipe-pane -t "$E2E_TARGET" -o "cat >'$out'"
     keys "clear; TPX_DATA_DIR=$data $prog; echo EXIT=\$?" Enter
     check "$name main screen again" wait_for 'Computer Chronograph' 10
     to_up_timer
@@ -84,6 +87,15 @@ for prog in "$@"; do
     kill -TERM "$(pgrep -P "$(pane_flag pane_pid)" | head -n 1)"
     check "$name SIGTERM during the run ends it" wait_for 'EXIT=143' 10
     check "$name the user's title is back after the run's SIGTERM" wait_title '^my title$'
+    tm pipe-pane -t "$E2E_TARGET"
+    # Pushed at the start; at the end emptied (for a terminal without a
+    # title stack) and then popped, after the last figure.
+    written=$(cat -v "$out")
+    in_order=no
+    [[ "$written" == *'^[[22;0t'*'^[]0;0:00:0'*'^[]0;^[\^[[23;0t'* ]] && in_order=yes
+    check "$name the title pushed, set, emptied and popped" [ $in_order = yes ]
+    after_pop=${written##*'^[[23;0t'}
+    check "$name no title after the pop" [ "${after_pop/'^[]0;'/}" = "$after_pop" ]
 
     # ---- TPX_TITLE=off leaves the title alone ----
     keys "clear; TPX_TITLE=off TPX_DATA_DIR=$data $prog; echo EXIT=\$?" Enter

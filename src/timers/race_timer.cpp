@@ -135,7 +135,7 @@ bool timeRace(Program& p) {
     }
 
     bool finished = false;
-    ChronoCount lastFinish = 0, shown = 0;
+    ChronoCount lastFinish = 0;
     while (!finished) {
         const WatchedWords events = runEvents(t);
         const RunCommand c = takeRunCommand(p);
@@ -166,7 +166,6 @@ bool timeRace(Program& p) {
                 p.m.enableInterrupts();
                 showElapsed(p, 1, running);
                 reportRace(p, running, true);
-                shown = running;
                 waitAfterRedraw(p, events);
             } else {
                 p.m.idleUntilChanged(events);
@@ -176,7 +175,10 @@ bool timeRace(Program& p) {
 
     restoreKeyboard(p);
     stopTickInterrupt(p);
-    if (tm.finishesLeft < FINISHER_COUNT) showElapsed(p, 1, shown = lastFinish);
+    // S stopped the count at its key; the running line is redrawn only a few
+    // dozen times a second, so its last redraw may lag the stop.
+    const ChronoCount shown = tm.finishesLeft < FINISHER_COUNT ? lastFinish : copyCount(p, t.timer1Count);
+    showElapsed(p, 1, shown);
     reportRace(p, shown, false);
     reportRunEnds(p);
     drawRunBar(p, TIME_BAR, false);

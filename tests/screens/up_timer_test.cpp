@@ -341,9 +341,31 @@ TEST(RaceTimer, StopWithoutFinishersKeepsTheLastElapsedValue) {
     u.run();
     EXPECT_EQ(at(running, 6, 30, 25).substr(0, 20), "      0     00    00");
     EXPECT_EQ(at(done, 9, 7, 18), std::string(18, ' '));
-    EXPECT_EQ(at(done, 6, 42, 2), "00");
-    EXPECT_NE(at(done, 6, 48, 7), "00.0000");
     EXPECT_FALSE(pressed(done, 3, 23));  // Do Again active
+}
+
+// The running line is redrawn a few dozen times a second, but what stays on
+// it after S is the race's time at the key, to the tick, not the last redraw
+// before it.
+TEST(RaceTimer, StopWithoutFinishersShowsTheTimeAtTheStopKey) {
+    for (const double stopAfter : {1.0, 2.5, 61.25}) {
+        SCOPED_TRACE(stopAfter);
+        UpTimer u;
+        const double start = u.race();
+        u.keyAt(start + 1.0, typedKey('s'));
+        u.keyAt(start + 1.0 + stopAfter, typedKey('s'));
+        const Shot& done = u.shotAt(start + stopAfter + 2.0);
+        u.run();
+        // Ticks of 2,441,406 x 10^-10 s from one key to the other.
+        const auto ticks = static_cast<std::uint64_t>(std::llround(stopAfter * 4096));
+        const std::uint64_t units = ticks * MEDIUM_TICK;
+        const std::uint64_t seconds = units / 10'000'000'000ull;
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "      0     %02llu    %02llu.%04llu",
+                      static_cast<unsigned long long>(seconds / 60), static_cast<unsigned long long>(seconds % 60),
+                      static_cast<unsigned long long>(units % 10'000'000'000ull / 1'000'000));
+        EXPECT_EQ(at(done, 6, 30, 25), expected);
+    }
 }
 
 TEST(RaceTimer, NamesStayOnTheFirstAndLastAndDoAgainClearsTheRace) {

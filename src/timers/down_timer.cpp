@@ -216,9 +216,9 @@ void drawRunScreen(Program& p) {
         drawRunBar(p, TIMEOUT_BAR, false);
         drawRunBar(p, RESTART_BAR, false);
     } else {
-        drawRunBar(p, START1_BAR, used(p, 0));
-        drawRunBar(p, START2_BAR, used(p, 1));
-        drawRunBar(p, BOTH_BAR, used(p, 0) && used(p, 1));
+        // Usable once the run has begun and its keyboard handler takes the
+        // start keys (normalRun).
+        for (const CommandBar& bar : {START1_BAR, START2_BAR, BOTH_BAR}) drawRunBar(p, bar, false);
     }
     drawRunBar(p, INFO_BAR, false);
     drawRunBar(p, AGAIN_BAR, false);
@@ -304,7 +304,13 @@ RunEnd normalRun(Program& p) {
     p.m.disableInterrupts();
     t.downStartable = static_cast<std::uint8_t>((used(p, 0) ? 1 : 0) | (used(p, 1) ? 2 : 0));
     p.m.enableInterrupts();
+    // Keys typed while the run waited for the clock's second found the start
+    // bars inactive; none of them is left to act after the run.
+    flushKeyboard(p);
     installKeyboardHandler(p, KeyHandler::DownBeforeStart);
+    drawRunBar(p, START1_BAR, used(p, 0));
+    drawRunBar(p, START2_BAR, used(p, 1));
+    drawRunBar(p, BOTH_BAR, used(p, 0) && used(p, 1));
     // Waiting for the first start: the handler sets the running flags at the
     // key itself and hands over to downRunKeys.
     for (;;) {

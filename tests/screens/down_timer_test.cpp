@@ -197,6 +197,27 @@ TEST(DownTimerRun, AnHoursOnlySettingCountsDown) {
     EXPECT_EQ(running.at(wr(7), wc(30), 21), "      0     59     57");
 }
 
+// The run begins at the clock's next second after Enter; until then its
+// start keys would find no handler, so the start bars are not shown usable,
+// and a key typed then does not act after the run (here D, Do Again).
+TEST(DownTimerRun, TheStartBarsBecomeUsableWhenTheRunBegins) {
+    DownRun r;
+    r.open(0).names().settings({0, 0, 1, 0, 0, 2});
+    const double start = r.runStart();
+    const Shot& before = r.shotAt(start - 0.5);
+    r.keyAt(start - 0.4, KEY_D);
+    const Shot& armed = r.shotAt(start + 0.1);
+    r.keyAt(start + 0.2, KEY_1);
+    const Shot& ended = r.shotAt(start + 2.0);
+    r.run();
+    for (const int col : {7, 23, 39}) {
+        EXPECT_TRUE(pressed(before, 1, col)) << col;
+        EXPECT_FALSE(pressed(armed, 1, col)) << col;
+    }
+    EXPECT_EQ(ended.at(wr(7), wc(30), 24), "      0     00     00.00");
+    EXPECT_FALSE(pressed(ended, 3, 23));  // the post-run bars wait for a key
+}
+
 TEST(DownTimerRun, EscWhileWaitingForAStartReturnsWithoutThePostRunBars) {
     DownRun r;
     r.open(0).names().settings({0, 0, 5}).begin().key(KEY_ESC);

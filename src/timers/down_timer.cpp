@@ -211,13 +211,10 @@ void drawRunScreen(Program& p) {
     clearWorkArea(p);
     drawSeparator(p);
     restoreUnder(p, setUpArea(p), false);
+    // The start bars are usable once the run has begun (normalRun, gameRun).
     if (p.timers.gameMode) {
-        drawRunBar(p, GAME_START_BAR, true);
-        drawRunBar(p, TIMEOUT_BAR, false);
-        drawRunBar(p, RESTART_BAR, false);
+        for (const CommandBar& bar : {GAME_START_BAR, TIMEOUT_BAR, RESTART_BAR}) drawRunBar(p, bar, false);
     } else {
-        // Usable once the run has begun and its keyboard handler takes the
-        // start keys (normalRun).
         for (const CommandBar& bar : {START1_BAR, START2_BAR, BOTH_BAR}) drawRunBar(p, bar, false);
     }
     drawRunBar(p, INFO_BAR, false);
@@ -396,6 +393,10 @@ void drawTimeoutSign(Program& p, bool on) {
 // Game mode: keys come from the BIOS buffer (no run handler is installed).
 RunEnd gameRun(Program& p) {
     TimingState& t = p.timing;
+    // An S typed while the run waited for the clock's second would start
+    // the clock late, at the run's start.
+    flushKeyboard(p);
+    drawRunBar(p, GAME_START_BAR, true);
     for (;;) {
         const InputEvent e = waitEvent(p);
         if (e.isMouse()) continue;

@@ -198,24 +198,39 @@ TEST(DownTimerRun, AnHoursOnlySettingCountsDown) {
 }
 
 // The run begins at the clock's next second after Enter; until then its
-// start keys would find no handler, so the start bars are not shown usable,
-// and a key typed then does not act after the run (here D, Do Again).
+// start keys would find no handler (a game clock's S would start it late),
+// so the start bars are not shown usable, and a key typed then does not act
+// later (D on the post-run screen; S, which would start the game clock at
+// the run's start).
 TEST(DownTimerRun, TheStartBarsBecomeUsableWhenTheRunBegins) {
-    DownRun r;
-    r.open(0).names().settings({0, 0, 1, 0, 0, 2});
-    const double start = r.runStart();
-    const Shot& before = r.shotAt(start - 0.5);
-    r.keyAt(start - 0.4, KEY_D);
-    const Shot& armed = r.shotAt(start + 0.1);
-    r.keyAt(start + 0.2, KEY_1);
-    const Shot& ended = r.shotAt(start + 2.0);
-    r.run();
-    for (const int col : {7, 23, 39}) {
-        EXPECT_TRUE(pressed(before, 1, col)) << col;
-        EXPECT_FALSE(pressed(armed, 1, col)) << col;
+    for (const bool game : {false, true}) {
+        SCOPED_TRACE(game);
+        DownRun r;
+        r.open(0, game ? KEY_Y : KEY_N);
+        if (game) r.key(KEY_ENTER);  // the one name
+        else r.names();
+        if (game) r.settings({0, 0, 1});
+        else r.settings({0, 0, 1, 0, 0, 2});
+        const double start = r.runStart();
+        const Shot& before = r.shotAt(start - 0.05);
+        r.keyAt(start - 0.03, game ? KEY_S : KEY_D);
+        const Shot& armed = r.shotAt(start + 0.1);
+        r.keyAt(start + 0.5, game ? KEY_S : KEY_1);
+        const Shot& ended = r.shotAt(start + 2.0);
+        r.run();
+        EXPECT_TRUE(pressed(before, 1, 7));
+        EXPECT_FALSE(pressed(armed, 1, 7));
+        if (!game) {
+            EXPECT_TRUE(pressed(before, 1, 23));
+            EXPECT_FALSE(pressed(armed, 1, 23));
+        }
+        // Started by the second key: "01 JAN 2000" and half a second past
+        // the run's start.
+        EXPECT_EQ(armed.at(wr(3), wc(16), 11), std::string(11, ' '));
+        EXPECT_EQ(ended.at(wr(4), wc(24), 3), ".50");
+        EXPECT_EQ(ended.at(wr(7), wc(30), 24), "      0     00     00.00");
+        EXPECT_FALSE(pressed(ended, 3, 23));  // the post-run bars wait for a key
     }
-    EXPECT_EQ(ended.at(wr(7), wc(30), 24), "      0     00     00.00");
-    EXPECT_FALSE(pressed(ended, 3, 23));  // the post-run bars wait for a key
 }
 
 TEST(DownTimerRun, EscWhileWaitingForAStartReturnsWithoutThePostRunBars) {

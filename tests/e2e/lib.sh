@@ -63,6 +63,48 @@ wait_gone() {
 }
 
 keys() { tm send-keys -t "$E2E_TARGET" "$@"; }
+
+# press_until KEY REGEX: KEY until the pane shows REGEX, at most five times,
+# each press given two seconds to show it. For a run that begins at the
+# clock's next second and loses a key typed before that: two seconds apart,
+# a press that did start the run shows it before the next one goes (a second
+# S would stop a lap run). PRESSED_AT: the host's time as the press that
+# worked was sent.
+PRESSED_AT=
+press_until() {
+    local key=$1 pattern=$2 at _
+    for _ in 1 2 3 4 5; do
+        at=$(date +%s.%N)
+        keys "$key"
+        if wait_for "$pattern" 2; then
+            PRESSED_AT=$at
+            return 0
+        fi
+    done
+    return 1
+}
+
+# bar_usable KEY LABEL: true once the command bar "KEY LABEL" is drawn in its
+# usable look (the hot key in red, the shadow black; grey when not usable).
+bar_usable() {
+    local pattern="$1"$'\e'"\\[38;5;19m $2 +"$'\e'"\\[38;5;16m" i
+    for i in $(seq 1 200); do
+        tm capture-pane -p -e -t "$E2E_TARGET" | grep -q -E -- "$pattern" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# size_when FILE BYTES: FILE's size once it holds BYTES or more (a record
+# being written), or as it is after ten seconds.
+size_when() {
+    local i
+    for i in $(seq 1 200); do
+        [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -ge "$2" ] && break
+        sleep 0.05
+    done
+    stat -c %s "$1" 2>/dev/null || echo 0
+}
 raw() { tm send-keys -t "$E2E_TARGET" -H "$@"; }
 
 # An X10 mouse report: button (0 press left, 3 release), 0-based column, row.

@@ -35,11 +35,12 @@ for prog in "$@"; do
     check "$name three seconds set" wait_for '00:00:03' 5
     keys Enter
     check "$name the run screen" wait_for 'Count Down Time: +0 +00 +03\.00' 5
-    # The run starts at the clock's next second; the start key waits for it.
-    sleep 1.2
     bells="$E2E_DIR/bells-$name"
     : >"$bells"
     tm pipe-pane -t t -o "cat >>'$bells'"
+    # The run begins at the clock's next second; its start bars become usable
+    # then.
+    check "$name 1 Start usable" bar_usable 1 Start
     t0=$(now)
     keys 1
     check "$name the start time" wait_for 'Start Time: [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}' 5

@@ -17,6 +17,17 @@ down_to() {
     wait_for "$1" 1
 }
 
+# top_item TEXT: true once the top menu shows TEXT as its current item (on
+# the white bar; the words stay the same).
+top_item() {
+    local i
+    for i in $(seq 1 100); do
+        tm capture-pane -p -e -t "$E2E_TARGET" -S 1 -E 1 | grep -q -F -- $'\e[48;5;231m    '"$1" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
 # hh:mm:ss.ff (any separators) as hundredths.
 hundredths() { echo "$1" | awk -F'[^0-9]+' '{ print ((($1 * 60) + $2) * 60 + $3) * 100 + $4 }'; }
 
@@ -43,17 +54,18 @@ for prog in "$@"; do
     check "$name the event name" wait_for 'Escape to Quit Data Entry' 5
     keys M i l e Enter
     check "$name the lap screen" wait_for 'Lap Information' 5
-    sleep 1.2  # the run starts at the clock's next second
-    keys s
-    check "$name the start time" wait_for 'Start Time: [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}' 5
+    check "$name the run's bars: the name is taken" wait_for 'Start +▄ +Lap +▄ +Stop' 5
+    # The run takes its start key from the clock's next second on, and the
+    # screen shows nothing of that moment: S until the start moment shows.
+    check "$name the start time" press_until s 'Start Time: [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}'
+    # Laps about half a second apart: the user's time, not a wait.
     for _ in 1 2 3; do sleep 0.5; keys l; done
     check "$name three laps on the list" wait_for ' {4}3 {7}0 {5}00 {5}0[0-9]\.[0-9]{2}' 5
     keys s
     check "$name the run stopped" wait_for 'Report' 5
     elapsed=$(screen | sed -n -E 's/.*Elapsed Time: +0 +([0-9]{2}) +([0-9]{2}\.[0-9]{2}).*/00:\1:\2/p')
     keys f
-    sleep 0.5
-    size=$(stat -c %s "$data/$stem.LAP" 2>/dev/null || echo 0)
+    size=$(size_when "$data/$stem.LAP" 8327)
     check "$name File appends one lap record" [ "$size" = 8327 ]
     keys r
     # The printer file is written as the report goes; it ends with a form feed.
@@ -76,21 +88,26 @@ for prog in "$@"; do
     # ---- split timer ----
     check "$name the Game/Split screen" down_to 'SPLIT TIMER'
     keys Right
-    sleep 0.2
+    check "$name Split is the current item" top_item Split
     keys Enter
     check "$name the split synchronisation" wait_for 'Synchronize Real Time Clock' 5
     keys s
     check "$name the split header" wait_for 'Escape to Quit Data Entry' 5
     keys T V Escape
     check "$name the split screen" wait_for 'Switches Left: +1,024' 5
-    sleep 1.2
-    for k in s c s h; do keys $k; sleep 0.3; done
+    check "$name the split run's bars: the header is taken" wait_for 'Start +▄ +Switch +▄ +Halt' 5
+    # An S typed before the clock's next second waits for it in the keyboard
+    # buffer; the start moment shows when the run has begun.
+    keys s
+    check "$name the split started" wait_for 'Start Time: [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}' 5
+    # C S H a fifth of a second apart: the user's time, not a wait; all of
+    # it within the run's first second.
+    for k in c s h; do sleep 0.2; keys $k; done
     check "$name the split run halted" wait_for 'Switches Left: +1,022' 5
     check "$name the split's total time" wait_for 'Total Time: 00:00:00\.[0-9]{2}' 5
     : >"$printer"
     keys f
-    sleep 0.5
-    size=$(stat -c %s "$data/$stem.SWH" 2>/dev/null || echo 0)
+    size=$(size_when "$data/$stem.SWH" 8937)
     check "$name File appends one split record" [ "$size" = 8937 ]
     keys Escape
     check "$name back on the Game/Split introduction" wait_for 'SPLIT TIMER' 5
@@ -105,7 +122,7 @@ for prog in "$@"; do
 
     # ---- game timer ----
     keys Left
-    sleep 0.2
+    check "$name Game is the current item" top_item Game
     keys Enter
     check "$name the game synchronisation" wait_for 'Synchronize Real Time Clock' 5
     keys s
@@ -116,9 +133,10 @@ for prog in "$@"; do
     check "$name the starting quarter" wait_for 'Select Starting Quarter' 5
     keys Left Enter
     check "$name the game waits for S" wait_for 'Restart' 5
-    sleep 1.2
+    # An S typed before the clock's next second waits for it in the keyboard
+    # buffer.
     keys s
-    check "$name the 4th quarter's clock counts down" wait_for '14 {5}[0-5][0-9]\.[0-9]{2}' 5
+    check "$name the 4th quarter's clock counts down" wait_for '14 {5}[0-5][0-9]\.[0-9]{2}' 10
     keys Escape
     check "$name Esc returns to the introduction" wait_for 'GAME TIMER' 5
     keys Escape

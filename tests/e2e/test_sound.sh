@@ -69,13 +69,26 @@ pids+=($rec)
 bells="$E2E_DIR/bells"
 : >"$bells"
 tm pipe-pane -t t -o "cat >>'$bells'"
-# The run starts at the clock's next second.
-sleep 1.2
+# The run begins at the clock's next second; its start bars become usable
+# then.
+check "1 Start usable" bar_usable 1 Start
 keys 1
 check "zero is shown" wait_for 'Time Remaining: +0 +00 +00\.00' 5
 check "the run ended" wait_for '♦' 5
-# The last tone reaches the monitor some 50 ms after the program let it go.
-sleep 0.5
+# The last tone reaches the monitor some 50 ms after the program let it go:
+# the recording goes on until it holds three tones and a tenth of a second
+# past the end of the third (at 44,100 two-byte samples a second, 88.2 bytes
+# a millisecond), or for ten seconds at most.
+tail_recorded() {
+    local tones
+    tones=$("$scan" <"$recording")
+    [ "$(echo "$tones" | grep -c .)" -ge 3 ] &&
+        echo "$tones" | sed -n 3p | awk -v size="$(stat -c %s "$recording")" '{ exit !(size / 88.2 > $2 + $3 + 100) }'
+}
+for _ in $(seq 1 100); do
+    tail_recorded && break
+    sleep 0.1
+done
 kill "$rec" 2>/dev/null
 wait "$rec" 2>/dev/null
 tm pipe-pane -t t

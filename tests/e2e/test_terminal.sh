@@ -11,6 +11,27 @@ printf 'nocup|a terminal without cursor addressing,\n\tam, cols#80, lines#25,\n\
     >"$E2E_DIR/nocup.src"
 tic -o "$E2E_DIR/terminfo" "$E2E_DIR/nocup.src"
 
+# on_dates: the Dates screen, with no Life box over it.
+on_dates() {
+    local i s
+    for i in $(seq 1 100); do
+        s=$(screen)
+        grep -q 'Current Date:' <<<"$s" && ! grep -q 'Name:' <<<"$s" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+# cursor_shown: the program has put the cursor on (its field's shape goes
+# out before it).
+cursor_shown() {
+    local i
+    for i in $(seq 1 100); do
+        [ "$(pane_flag cursor_flag)" = 1 ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
 # sent_in FILE TEXT...: true once FILE, the pane's output, holds the texts
 # in this order.
 sent_in() {
@@ -60,14 +81,15 @@ for prog in "$@"; do
         check "$name ($term) the Dates screen" wait_for 'Current Date:' 5
         keys l
         check "$name ($term) the Life name field" wait_for 'Name' 5
-        sleep 0.3
+        # The field's own cursor set up before the output is watched.
+        check "$name ($term) its cursor is on" cursor_shown
         tm pipe-pane -t t "cat >>'$out'"
         keys F10
         check "$name ($term) F10: the full-size cursor is a block" sent_in "$out" $'\e[1 q'
         keys F10
         check "$name ($term) F10 again: the normal cursor is an underline" sent_in "$out" $'\e[1 q' $'\e[3 q'
         keys Escape Escape
-        sleep 0.3
+        check "$name ($term) back on the Dates screen" on_dates
         keys Escape
         check "$name ($term) Esc quits" wait_for 'EXIT=0' 10
         tm pipe-pane -t t

@@ -87,6 +87,7 @@ run_race_and_high() {
     check "$name armed" wait_for 'Do Again' 5
     keys s
     check "$name the race runs" wait_for 'Elapsed Time: +0 +00 +0[0-9]\.[0-9]{4}' 5
+    # Finishers about 0.3 s apart: the user's time, not a wait.
     for i in 1 2 3; do
         sleep 0.3
         keys t
@@ -107,6 +108,7 @@ assert len(t) == 3 and t[0] < t[1] < t[2], t"
     keys Enter
     check "$name armed" wait_for 'Values Displayed after Timer is Stopped' 5
     keys s
+    # Half a second counted: the user's time, not a wait.
     sleep 0.5
     keys s
     check "$name the High results" wait_for 'Do Again' 5

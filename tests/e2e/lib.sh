@@ -66,20 +66,14 @@ keys() { tm send-keys -t "$E2E_TARGET" "$@"; }
 
 # press_until KEY REGEX: KEY until the pane shows REGEX, at most five times,
 # each press given two seconds to show it. For a run that begins at the
-# clock's next second and loses a key typed before that: two seconds apart,
-# a press that did start the run shows it before the next one goes (a second
-# S would stop a lap run). PRESSED_AT: the host's time as the press that
-# worked was sent.
-PRESSED_AT=
+# clock's next second and may lose a key typed before that, with nothing on
+# screen to tell that moment: two seconds apart, a press that did start the
+# run shows it before the next one goes (a second S would stop a lap run).
 press_until() {
-    local key=$1 pattern=$2 at _
+    local key=$1 pattern=$2 _
     for _ in 1 2 3 4 5; do
-        at=$(date +%s.%N)
         keys "$key"
-        if wait_for "$pattern" 2; then
-            PRESSED_AT=$at
-            return 0
-        fi
+        wait_for "$pattern" 2 && return 0
     done
     return 1
 }

@@ -433,7 +433,9 @@ TEST(DownTimerTicks, ExpiryComesOnTheTickThatBorrows) {
         if (now != seen) {
             seen = now;
             ticks = static_cast<int>(now);
-            if (ticks == 32) EXPECT_EQ(p.timing.timer1Count, 0u);
+            if (ticks == 32) {
+                EXPECT_EQ(p.timing.timer1Count, 0u);
+            }
         }
     }
     stopTickInterrupt(p);

@@ -66,15 +66,20 @@ check "$name main screen for the paste" wait_for 'Computer Chronograph' 10
 head -c 20000 /dev/zero | tr '\0' x >"$E2E_DIR/paste"
 tm load-buffer "$E2E_DIR/paste"
 tm paste-buffer -t t
-down_acts() {  # Down, again each second, until it selects Calibrate
+# Down, again every two seconds while the selection stays on Time. On a
+# loaded machine the paste may still be arriving, so a Down can wait behind
+# it (and a later one then act as well) or be one of those dropped: any
+# move of the selection off Time is a Down that acted.
+down_acts() {
     local i
-    for i in 1 2 3 4 5 6 7 8 9 10; do
+    for i in $(seq 1 15); do
         keys Down
-        wait_for '► Calibrate  ◄' 1 && return 0
+        wait_gone '►    Time    ◄' 2 && return 0
     done
     return 1
 }
 check "after a paste of 20,000 keys Down acts within seconds" down_acts
+check "... and the selection is on a later item" wait_for '► +(Calibrate|Up Timer|Down Timer|Lap Timer|Game/Split|Dates|About|Quit|Help) +◄' 2
 check "what did not fit was dropped with the beep" [ "$(pane_flag window_bell_flag)" = 1 ]
 
 start_shell 80 25

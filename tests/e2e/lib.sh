@@ -123,6 +123,14 @@ check() {
 
 pane_flag() { tm display-message -p -t "$E2E_TARGET" "#{$1}"; }
 
+# calibration_file FILE: Low exactly 32 Hz, Medium 4,096 Hz, no High, the
+# PS/2 question answered No.
+calibration_file() {
+    printf '\x00\xe2\x04\x00\x00\x00\x00\x00\x20\x5f\xa0\x12\x00\x00\x00\x00\x59\x68\x25\x00' >"$1"
+    printf '\x00\x00\x71\x02\x00\x00\x00\x00\xbe\x40\x25\x00\x00\x00\x00\x00\x59\x68\x25\x00' >>"$1"
+    head -c 24 /dev/zero >>"$1"
+}
+
 # start_low_run: from the main menu, Calibrate, Low, Skip the
 # synchronisation: the run starts.
 start_low_run() {

@@ -52,10 +52,7 @@ for prog in "$@"; do
     data="$E2E_DIR/data-$name"
     live="$E2E_DIR/live-$name.txt"
     mkdir -p "$data"
-    # Low exactly 32 Hz, Medium 4,096 Hz; the PS/2 question answered No.
-    printf '\x00\xe2\x04\x00\x00\x00\x00\x00\x20\x5f\xa0\x12\x00\x00\x00\x00\x59\x68\x25\x00' >"$data/$stem.CAL"
-    printf '\x00\x00\x71\x02\x00\x00\x00\x00\xbe\x40\x25\x00\x00\x00\x00\x00\x59\x68\x25\x00' >>"$data/$stem.CAL"
-    head -c 24 /dev/zero >>"$data/$stem.CAL"
+    calibration_file "$data/$stem.CAL"
 
     start_shell 80 25
     keys "printf '\\033]2;my title\\007'; stty tostop; clear" Enter

@@ -131,6 +131,21 @@ calibration_file() {
     head -c 24 /dev/zero >>"$1"
 }
 
+# to_down_setting [KEY...]: from the Down Timer screen, Low with the
+# synchronisation skipped and no game: the event name typed as KEY... (then
+# Escape), on to the setting box.
+to_down_setting() {
+    local who=${name:+$name }
+    keys Enter
+    check "${who}the synchronisation" wait_for 'Synchronize Real Time Clock' 5
+    keys s
+    check "${who}the game question" wait_for 'as a Game Timer\?' 5
+    keys n
+    check "${who}the event name" wait_for 'Escape to Quit Data Entry' 5
+    keys "$@" Escape
+    check "${who}the setting box" wait_for 'Enter Count Down Times' 5
+}
+
 # start_low_run: from the main menu, Calibrate, Low, Skip the
 # synchronisation: the run starts.
 start_low_run() {

@@ -49,14 +49,7 @@ keys "TPX_DATA_DIR=$data PULSE_SERVER=$PULSE_SERVER $prog; echo EXIT=\$?" Enter
 check "main screen" wait_for 'Computer Chronograph' 10
 keys Down Down Down
 check "the Down Timer screen" wait_for 'DOWN TIMER' 5
-keys Enter
-check "the synchronisation" wait_for 'Synchronize Real Time Clock' 5
-keys s
-check "the game question" wait_for 'as a Game Timer\?' 5
-keys n
-check "the event name" wait_for 'Escape to Quit Data Entry' 5
-keys Escape
-check "the setting box" wait_for 'Enter Count Down Times' 5
+to_down_setting
 keys Right Right Up
 check "one second set" wait_for '00:00:01' 5
 keys Enter

@@ -108,14 +108,7 @@ for prog in "$@"; do
     to_up_timer
     keys Down
     check "$name the Down Timer screen" wait_for 'DOWN TIMER' 5
-    keys Enter
-    check "$name the synchronisation" wait_for 'Synchronize Real Time Clock' 5
-    keys s
-    check "$name the game question" wait_for 'as a Game Timer\?' 5
-    keys n
-    check "$name the event name" wait_for 'Escape to Quit Data Entry' 5
-    keys E g g '$' '(' x ')' Escape
-    check "$name the setting box" wait_for 'Enter Count Down Times' 5
+    to_down_setting E g g '$' '(' x ')'
     keys Right Right Up Up
     check "$name two seconds set" wait_for '00:00:02' 5
     keys Enter

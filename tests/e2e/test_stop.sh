@@ -73,14 +73,7 @@ for prog in "$@"; do
     check "$name ... and keys work" wait_for 'UP TIMER' 5
     keys Down
     check "$name the Down Timer screen" wait_for 'DOWN TIMER' 5
-    keys Enter
-    check "$name the synchronisation" wait_for 'Synchronize Real Time Clock' 5
-    keys s
-    check "$name the game question" wait_for 'as a Game Timer\?' 5
-    keys n
-    check "$name the event name" wait_for 'Escape to Quit Data Entry' 5
-    keys Escape
-    check "$name the setting box" wait_for 'Enter Count Down Times' 5
+    to_down_setting
     keys Right Right
     step 15 Up
     check "$name fifteen seconds set" wait_for '00:00:15' 5

@@ -126,7 +126,12 @@ for prog in "$@"; do
     # ---- bg: running on, the terminal left alone ----
     kill -TSTP "$pid"
     check "$name stopped a second time" wait_until 5 stopped "$pid"
-    keys bg Enter
+    # The shell's screen cleared first: after the stop without a word and the
+    # resizes above, tmux's normal screen can still hold rows of the picture
+    # that the shell's own lines scrolled up in the alternate screen (no byte
+    # of the program reaches the normal screen there), and what is checked
+    # below is that nothing is drawn while the program runs in the background.
+    keys "clear; bg" Enter
     check "$name bg: running again" wait_until 5 running "$pid"
     keys 'echo typed-$((1 + 1))' Enter
     check "$name ... the shell reads the keys" wait_for '^typed-2' 5

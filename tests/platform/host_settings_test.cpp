@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/host/host_printer.h"
 #include "platform/host/host_serial.h"
@@ -61,73 +62,89 @@ TEST(HostSettings, SeparatorsFromTheLocaleOrTheDefaults) {
     EXPECT_EQ(timeSeparatorText(""), "");
 }
 
-TEST(HostSettings, DataDirectoryBesideTheProgramOrPerUser) {
+TEST(HostSettings, DataDirectoryIsTheChosenOneOrThePerUserOne) {
     TempDir t;
     std::string error;
-    const std::string exe = t.path + "/bin";
-    ::mkdir(exe.c_str(), 0755);
-
     // The override wins and is created.
-    EXPECT_EQ(chooseDataDirectory((t.path + "/over/data/").c_str(), exe, nullptr, nullptr, true, error),
+    EXPECT_EQ(chooseDataDirectory((t.path + "/over/data/").c_str(), (t.path + "/xdg").c_str(), t.path.c_str(), true,
+                                  error),
               t.path + "/over/data");
     EXPECT_TRUE(isDirectory(t.path + "/over/data"));
-    // A writable program directory.
-    EXPECT_EQ(chooseDataDirectory(nullptr, exe, nullptr, nullptr, true, error), exe);
-    // Not writable: the XDG data directory, or the one under the home.
-    const std::string readOnly = t.path + "/gone";  // (root may write anywhere)
-    EXPECT_EQ(chooseDataDirectory(nullptr, readOnly, (t.path + "/xdg").c_str(), nullptr, true, error),
+    // Else the XDG data directory, or the one under the home (a relative
+    // XDG_DATA_HOME is no setting); wherever the program lies.
+    EXPECT_EQ(chooseDataDirectory(nullptr, (t.path + "/xdg").c_str(), t.path.c_str(), true, error),
               t.path + "/xdg/temporix");
     EXPECT_TRUE(isDirectory(t.path + "/xdg/temporix"));
-    EXPECT_EQ(chooseDataDirectory("", readOnly, "relative", t.path.c_str(), false, error),
-              t.path + "/.local/share/temporix");
+    EXPECT_EQ(chooseDataDirectory("", "relative", t.path.c_str(), false, error), t.path + "/.local/share/temporix");
     EXPECT_FALSE(isDirectory(t.path + "/.local"));  // only says where
-    // An installed program (share/doc/temporix in its prefix): never beside
-    // itself, even where it may write there.
-    std::filesystem::create_directories(t.path + "/prefix/bin");
-    std::filesystem::create_directories(t.path + "/prefix/share/doc/temporix");
-    EXPECT_EQ(chooseDataDirectory(nullptr, t.path + "/prefix/bin", (t.path + "/xdg").c_str(), nullptr, false, error),
-              t.path + "/xdg/temporix");
-    EXPECT_EQ(chooseDataDirectory(nullptr, readOnly, nullptr, nullptr, true, error), "");
-    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(chooseDataDirectory(nullptr, nullptr, "relative", true, error), "");
+    EXPECT_NE(error.find("TPX_DATA_DIR"), std::string::npos) << error;
 }
 
 TEST(HostSettings, AChosenDataDirectoryIsNeverReplaced) {
     TempDir t;
     std::string error;
-    const std::string exe = t.path + "/bin";
-    ::mkdir(exe.c_str(), 0755);
     std::ofstream(t.path + "/plain") << "x";
     // A file, or a path through one: refused, naming the setting; the
-    // writable program directory does not stand in.
+    // per-user directory does not stand in.
     for (const std::string& bad : {t.path + "/plain", t.path + "/plain/data"}) {
         error.clear();
-        EXPECT_EQ(chooseDataDirectory(bad.c_str(), exe, nullptr, nullptr, true, error), "") << bad;
+        EXPECT_EQ(chooseDataDirectory(bad.c_str(), (t.path + "/xdg").c_str(), t.path.c_str(), true, error), "") << bad;
         EXPECT_EQ(error.rfind("TPX_DATA_DIR: ", 0), 0u) << error;
         EXPECT_NE(error.find(t.path + "/plain"), std::string::npos) << error;
     }
 }
 
-TEST(HostSettings, APerUserDirectoryStartsFromACopyOfTheFiguresBesideTheProgram) {
+TEST(HostSettings, FilesBesideTheProgramAreCopiedToThePerUserDirectoryOnce) {
     TempDir t;
     std::string error;
     const std::string exe = t.path + "/bin", user = t.path + "/user";
     ::mkdir(exe.c_str(), 0755);
     ::mkdir(user.c_str(), 0700);
+    const std::vector<std::string> names{"TPX16.CAL", "TPX16.LAP", "TPX16.SWH", "TPX16.PRN"};
     const std::string figures = std::string("\x00\xE2\x04\x00", 4) + std::string(56, '\x11') + std::string(6, '\0');
     std::ofstream(exe + "/TPX16.CAL", std::ios::binary) << figures;
-    // Nothing beside the program: nothing to copy.
-    EXPECT_TRUE(adoptCalibrationFile(exe, user, "TPX32.CAL", error));
-    EXPECT_FALSE(std::filesystem::exists(user + "/TPX32.CAL"));
-    // The first start in the per-user directory takes a copy of it all.
-    EXPECT_TRUE(adoptCalibrationFile(exe, user, "TPX16.CAL", error)) << error;
+    std::ofstream(exe + "/TPX16.LAP", std::ios::binary) << "old laps";
+    std::ofstream(exe + "/TPX16.SWH", std::ios::binary) << "old splits";
+    std::ofstream(user + "/TPX16.SWH", std::ios::binary) << "own splits";
+    std::vector<std::string> copied;
+
+    // What the per-user directory lacks is copied whole; its own files stay.
+    EXPECT_TRUE(adoptOldDataFiles(exe, user, names, copied, error)) << error;
+    EXPECT_EQ(copied, (std::vector<std::string>{"TPX16.CAL", "TPX16.LAP"}));
     EXPECT_EQ(readFile(user + "/TPX16.CAL"), figures);
-    // From then on its own file is kept.
-    std::ofstream(user + "/TPX16.CAL", std::ios::binary | std::ios::trunc) << "own";
-    EXPECT_TRUE(adoptCalibrationFile(exe, user, "TPX16.CAL", error));
-    EXPECT_EQ(readFile(user + "/TPX16.CAL"), "own");
-    // A copy that cannot be made is an error, not an empty start.
-    EXPECT_FALSE(adoptCalibrationFile(exe, t.path + "/missing", "TPX16.CAL", error));
+    EXPECT_EQ(readFile(user + "/TPX16.LAP"), "old laps");
+    EXPECT_EQ(readFile(user + "/TPX16.SWH"), "own splits");
+    EXPECT_FALSE(std::filesystem::exists(user + "/TPX16.PRN"));
+    EXPECT_EQ(readFile(exe + "/TPX16.LAP"), "old laps");  // the old files are left as they were
+
+    // Once only: a file deleted since (a lap file printed) does not come back.
+    std::filesystem::remove(user + "/TPX16.LAP");
+    EXPECT_TRUE(adoptOldDataFiles(exe, user, names, copied, error));
+    EXPECT_TRUE(copied.empty());
+    EXPECT_FALSE(std::filesystem::exists(user + "/TPX16.LAP"));
+    // Also when the directory is named another way.
+    EXPECT_TRUE(adoptOldDataFiles(exe + "/../bin/", user, names, copied, error));
+    EXPECT_TRUE(copied.empty());
+
+    // Another earlier directory is taken from once too; nothing from the
+    // data directory itself.
+    const std::string other = t.path + "/other";
+    ::mkdir(other.c_str(), 0755);
+    std::ofstream(other + "/TPX16.PRN", std::ios::binary) << "screens";
+    EXPECT_TRUE(adoptOldDataFiles(other, user, names, copied, error));
+    EXPECT_EQ(copied, std::vector<std::string>{"TPX16.PRN"});
+    EXPECT_TRUE(adoptOldDataFiles(user, user, names, copied, error));
+    EXPECT_TRUE(copied.empty());
+
+    // A copy that cannot be made is an error, not an empty start, and it
+    // is tried again the next time.
+    const std::string missing = t.path + "/missing";
+    EXPECT_FALSE(adoptOldDataFiles(exe, missing, names, copied, error));
     EXPECT_NE(error.find("cannot copy"), std::string::npos) << error;
+    ::mkdir(missing.c_str(), 0700);
+    EXPECT_TRUE(adoptOldDataFiles(exe, missing, names, copied, error)) << error;
+    EXPECT_EQ(copied, (std::vector<std::string>{"TPX16.CAL", "TPX16.LAP", "TPX16.SWH"}));
 }
 
 TEST(HostSettings, SettingsThatCannotWorkAreNamedWithWhatIsWrong) {

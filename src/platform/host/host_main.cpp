@@ -114,20 +114,17 @@ void printHelp(const HostProgram& program) {
         "visible cursor). The terminal must be able to address its cursor\n"
         "(TERM=dumb cannot).\n"
         "\n"
-        "Data files (%s.CAL, .LAP, .SWH, .PRN), in the first of:\n"
-        "  1. TPX_DATA_DIR when it is set: always that directory, never another;\n"
-        "     one that cannot be created or written ends the start.\n"
-        "  2. The program's own directory, when it is writable and the program is\n"
-        "     not an installed one (with share/doc/temporix in its prefix).\n"
-        "  3. $XDG_DATA_HOME/temporix (by default ~/.local/share/temporix). When it\n"
-        "     has no %s.CAL yet and the program's directory has one, it starts\n"
-        "     from a copy of that, so the calibration figures go on; from then on\n"
-        "     its own copy is used.\n"
+        "Data files (%s.CAL, .LAP, .SWH, .PRN): in TPX_DATA_DIR when it is set\n"
+        "(always that directory; one that cannot be created or written ends the\n"
+        "start), else in $XDG_DATA_HOME/temporix, by default\n"
+        "~/.local/share/temporix. Files an earlier version kept beside the program\n"
+        "that this directory lacks are copied into it once, with a line on\n"
+        "standard error at exit.\n"
         "Here: %s\n"
         "\n"
-        "The manual page %s(6) tells more.\n",
+        "The manual page %s(1) tells more.\n",
         name.c_str(), name.c_str(), name.c_str(), productName(program).c_str(), program.stem, program.stem,
-        name.c_str(), program.stem, program.stem,
+        name.c_str(), program.stem,
         s.dataDirectory.empty() ? error.c_str() : s.dataDirectory.c_str(), name.c_str());
 }
 
@@ -267,6 +264,7 @@ int hostMain(const HostProgram& program, int argc, char** argv) {
         backend.stop();
         terminal.stop();
     }
+    if (!settings.notice.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), settings.notice.c_str());
     return code;
 }
 

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <vector>
 
 #include "platform/host/host_input.h"
 #include "platform/host/host_printer.h"
@@ -57,12 +59,6 @@ std::string executableDirectory() {
     return slash == std::string::npos ? std::string() : slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-// An installed program (its prefix holds share/doc/temporix beside bin/, as
-// cmake --install and the package leave it) keeps its data in the per-user
-// directory, even where it may write beside itself (as root in /usr/bin, or
-// in ~/.local/bin).
-bool installedProgramDirectory(const std::string& dir) { return isDirectory(dir + "/../share/doc/temporix"); }
-
 bool validString(const char* s) { return s != nullptr && s != reinterpret_cast<const char*>(-1) && *s; }
 
 // The first character of a text in the current locale's encoding.
@@ -84,14 +80,12 @@ char separatorFromText(const char* text, char fallback) {
 
 }  // namespace
 
-std::string chooseDataDirectory(const char* override, const std::string& exeDir, const char* xdgDataHome,
-                                const char* home, bool create, std::string& error) {
+std::string chooseDataDirectory(const char* override, const char* xdgDataHome, const char* home, bool create,
+                                std::string& error) {
     std::string dir;
     const bool chosen = override && *override;
     if (chosen) {
         dir = override;
-    } else if (writableDirectory(exeDir) && !installedProgramDirectory(exeDir)) {
-        return exeDir;
     } else if (xdgDataHome && xdgDataHome[0] == '/') {
         dir = std::string(xdgDataHome) + "/temporix";
     } else if (home && home[0] == '/') {
@@ -119,22 +113,21 @@ std::string chooseDataDirectory(const char* override, const std::string& exeDir,
     return dir;
 }
 
-bool adoptCalibrationFile(const std::string& fromDir, const std::string& toDir, const std::string& name,
-                          std::string& error) {
-    const std::string from = fromDir + "/" + name, to = toDir + "/" + name;
-    struct stat st;
-    if (fromDir.empty() || ::stat(to.c_str(), &st) == 0 || ::stat(from.c_str(), &st) != 0) return true;
-    auto fail = [&](const std::string& what) {
-        error = "cannot copy " + from + " to " + to + ": " + what;
+namespace {
+
+// A whole copy of one file, or none: a failed one leaves nothing behind.
+bool copyFile(const std::string& from, const std::string& to, std::string& error) {
+    auto fail = [&](int e) {
+        error = "cannot copy " + from + " to " + to + ": " + std::strerror(e);
         return false;
     };
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return fail(std::strerror(errno));
+    if (in < 0) return fail(errno);
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (out < 0) {
         const int e = errno;
         ::close(in);
-        return fail(std::strerror(e));
+        return fail(e);
     }
     char buf[4096];
     int err = 0;
@@ -154,8 +147,57 @@ bool adoptCalibrationFile(const std::string& fromDir, const std::string& toDir, 
     ::close(in);
     if (::close(out) != 0 && !err) err = errno;
     if (!err) return true;
-    ::unlink(to.c_str());  // no half a file: the next start tries again
-    return fail(std::strerror(err));
+    ::unlink(to.c_str());
+    return fail(err);
+}
+
+std::string realPath(const std::string& path) {
+    char* r = ::realpath(path.c_str(), nullptr);
+    if (!r) return path;
+    std::string out(r);
+    std::free(r);
+    return out;
+}
+
+}  // namespace
+
+bool adoptOldDataFiles(const std::string& fromDir, const std::string& toDir, const std::vector<std::string>& names,
+                       std::vector<std::string>& copied, std::string& error) {
+    copied.clear();
+    if (fromDir.empty() || toDir.empty()) return true;
+    const std::string from = realPath(fromDir);
+    if (from == realPath(toDir)) return true;
+    // Each earlier directory is taken from once: a file deleted here later
+    // must not come back from there.
+    const std::string record = toDir + "/" + ADOPTED_RECORD;
+    {
+        std::FILE* f = std::fopen(record.c_str(), "re");
+        if (f) {
+            char line[4096];
+            bool seen = false;
+            while (!seen && std::fgets(line, sizeof line, f)) {
+                std::string l(line);
+                if (!l.empty() && l.back() == '\n') l.pop_back();
+                seen = l == from;
+            }
+            std::fclose(f);
+            if (seen) return true;
+        }
+    }
+    struct stat st;
+    for (const std::string& name : names) {
+        const std::string src = from + "/" + name, dst = toDir + "/" + name;
+        if (::stat(src.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::lstat(dst.c_str(), &st) == 0) continue;
+        // A copy that cannot be made ends the start: the next one tries again.
+        if (!copyFile(src, dst, error)) return false;
+        copied.push_back(name);
+    }
+    std::FILE* f = std::fopen(record.c_str(), "ae");
+    if (!f || std::fprintf(f, "%s\n", from.c_str()) < 0 || std::fclose(f) != 0) {
+        error = "cannot write " + record + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 bool parseSerialSetting(const std::string& setting, std::string& device, std::string& line, std::string& error) {
@@ -273,13 +315,21 @@ bool readHostSettings(HostSettings& s, const char* stem, bool create, std::strin
             return false;
     }
     const char* override = std::getenv("TPX_DATA_DIR");
-    const std::string exeDir = executableDirectory();
-    s.dataDirectory = chooseDataDirectory(override, exeDir, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), create, error);
+    s.dataDirectory = chooseDataDirectory(override, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), create, error);
     if (s.dataDirectory.empty()) return false;
-    // A per-user directory goes on from the figures kept beside the program.
-    if (create && !(override && *override) && s.dataDirectory != exeDir &&
-        !adoptCalibrationFile(exeDir, s.dataDirectory, std::string(stem) + ".CAL", error))
-        return false;
+    // Files an earlier version kept beside the program go on in the
+    // per-user directory.
+    if (create && !(override && *override)) {
+        const std::string exeDir = executableDirectory();
+        std::vector<std::string> names, copied;
+        for (const char* ext : {".CAL", ".LAP", ".SWH", ".PRN"}) names.push_back(std::string(stem) + ext);
+        if (!adoptOldDataFiles(exeDir, s.dataDirectory, names, copied, error)) return false;
+        if (!copied.empty()) {
+            std::string list;
+            for (const std::string& n : copied) list += (list.empty() ? "" : ", ") + n;
+            s.notice = "copied " + list + " from " + exeDir + " to the data directory " + s.dataDirectory;
+        }
+    }
     return true;
 }
 

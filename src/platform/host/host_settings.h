@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/host/host_render.h"
 #include "platform/profile.h"
@@ -22,27 +23,33 @@ struct HostSettings {
     bool title = true;          // TPX_TITLE=off: the terminal's title is left alone
     std::string alarmCommand;   // TPX_ON_ALARM: a shell command run on each alarm
     std::string liveFile;       // TPX_LIVE_FILE: absolute path of the live file
+    std::string notice;         // a line for standard error once the terminal is given back
 };
 
 // Reads and checks the TPX_ variables and resolves the data directory,
-// creating it when needed and starting a per-user one from a copy of the
-// calibration file beside the program (create false: only says where it
-// would be). `stem` names the data files ("TPX16"). Returns false with one
-// line naming the setting and what is wrong with it, or saying why no
-// directory can be used.
+// creating it when needed and copying into it the data files an earlier
+// version kept beside the program (create false: only says where it would
+// be). `stem` names the data files ("TPX16"). Returns false with one line
+// naming the setting and what is wrong with it, or saying why no directory
+// can be used.
 bool readHostSettings(HostSettings& s, const char* stem, bool create, std::string& error);
 
 // The data directory: TPX_DATA_DIR if given (never another one: an unusable
-// one is an error); else the executable's directory when writable and not
-// that of an installed program (one whose prefix holds share/doc/temporix);
-// else $XDG_DATA_HOME/temporix or ~/.local/share/temporix.
-std::string chooseDataDirectory(const char* override, const std::string& exeDir, const char* xdgDataHome,
-                                const char* home, bool create, std::string& error);
-// A per-user data directory without the calibration file `name` starts from
-// a copy of the one in `fromDir`, so figures kept beside the program are not
-// set aside. True when there was nothing to copy or the copy is complete.
-bool adoptCalibrationFile(const std::string& fromDir, const std::string& toDir, const std::string& name,
-                          std::string& error);
+// one is an error); else $XDG_DATA_HOME/temporix (an absolute one) or
+// ~/.local/share/temporix. Never the program's own directory.
+std::string chooseDataDirectory(const char* override, const char* xdgDataHome, const char* home, bool create,
+                                std::string& error);
+// The file in a data directory that names the directories data files were
+// copied from.
+inline constexpr const char* ADOPTED_RECORD = ".copied-from";
+// Earlier versions kept the data files beside the program: those of `names`
+// in `fromDir` that `toDir` lacks are copied there, once for each `fromDir`
+// (remembered in toDir's ADOPTED_RECORD, so a file deleted later is not
+// brought back). `copied` gets the names copied. False when a copy or the
+// record cannot be written (no half file is left; the next start tries
+// again).
+bool adoptOldDataFiles(const std::string& fromDir, const std::string& toDir, const std::vector<std::string>& names,
+                       std::vector<std::string>& copied, std::string& error);
 
 // TPX_SERIAL "device[:CTS|:DCD]" (CTS when no line is named).
 bool parseSerialSetting(const std::string& setting, std::string& device, std::string& line, std::string& error);

@@ -361,7 +361,9 @@ bool playGame(Program& p, int quarter) {
     static constexpr auto TOTAL_GAME_TIME = "Total Game Time"_cp;
     static constexpr auto NOT_AVAILABLE = "Not Available"_cp;
     clearPad(p);
-    drawRunBar(p, START_BAR, true);
+    // Start is usable once the run has begun (an S typed in the wait for
+    // the clock's second waits for it in the keyboard buffer).
+    drawRunBar(p, START_BAR, false);
     drawRunBar(p, TIMEOUT_BAR, false);
     drawRunBar(p, RESTART_BAR, false);
     drawRunBar(p, INFO_BAR, false);
@@ -371,6 +373,7 @@ bool playGame(Program& p, int quarter) {
     startClockTickInterrupt(p, TickHandler::Game);
     beginRun(p);
     reportRunBegins(p);
+    drawRunBar(p, START_BAR, true);
 
     Game game;
     if (!waitForQuarterStart(p)) {

@@ -187,7 +187,9 @@ bool timeLaps(Program& p) {
     TimingState& t = p.timing;
     LapRecord& rec = p.records.lapRecord;
     clearPad(p);
-    drawRunBar(p, START_BAR, true);
+    // Start is usable once the run has begun and its handler takes the key:
+    // an S typed in the wait for the clock's second is dropped.
+    drawRunBar(p, START_BAR, false);
     drawRunBar(p, LAP_BAR, false);
     drawRunBar(p, STOP_BAR, false);
     drawRecordRunBars(p, false);
@@ -199,6 +201,7 @@ bool timeLaps(Program& p) {
     t.lapsLeft = LapRecord::MAX_LAPS;
     p.m.enableInterrupts();
     installKeyboardHandler(p, KeyHandler::LapBeforeStart);
+    drawRunBar(p, START_BAR, true);
 
     RunCommand c;
     for (;;) {

@@ -105,13 +105,15 @@ bool timeRace(Program& p) {
     startTickInterrupt(p);
     beginRun(p);
     reportRunBegins(p);
+    // The bars once the handler takes their keys: an S typed in the wait for
+    // the clock's second found an empty pad and is dropped.
+    installKeyboardHandler(p, KeyHandler::RaceBeforeStart);
     drawRunBar(p, START_BAR, true);
     drawRunBar(p, TIME_BAR, false);
     drawRunBar(p, STOP_BAR, false);
     drawRunBar(p, INFO_BAR, false);
     drawRunBar(p, DO_AGAIN_BAR, false);
     drawRunBar(p, ESCAPE_BAR, true);
-    installKeyboardHandler(p, KeyHandler::RaceBeforeStart);
 
     // Armed: T does nothing before the start.
     for (;;) {

@@ -270,7 +270,9 @@ bool timeSplits(Program& p) {
     TimingState& t = p.timing;
     SplitRecord& rec = p.records.splitRecord;
     clearPad(p);
-    drawRunBar(p, START_BAR, true);
+    // Start is usable once the run has begun (an S typed in the wait for
+    // the clock's second waits for it in the keyboard buffer).
+    drawRunBar(p, START_BAR, false);
     drawRunBar(p, SWITCH_BAR, false);
     drawRunBar(p, HALT_BAR, false);
     drawRecordRunBars(p, false);
@@ -287,6 +289,7 @@ bool timeSplits(Program& p) {
     rec.put(SplitRecord::RUN_MINUTE, 4, start.minute);
     rec.put(SplitRecord::RUN_SECOND, 4, start.second);
     rec.put(SplitRecord::RUN_DAY, 4, start.dayNumber);
+    drawRunBar(p, START_BAR, true);
 
     for (;;) {
         const std::uint16_t key = pollRunKey(p);

@@ -185,8 +185,10 @@ bool timeEvents(Program& p) {
     startTickInterrupt(p);
     beginRun(p);
     reportRunBegins(p);
-    drawArmedBars(p);
+    // The bars once the handler takes their keys: a key typed in the wait
+    // for the clock's second found an empty pad and is dropped.
     installKeyboardHandler(p, KeyHandler::UpBeforeStart);
+    drawArmedBars(p);
 
     // Armed: the first start key (or Escape).
     for (;;) {

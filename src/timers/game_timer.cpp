@@ -453,6 +453,9 @@ void runGameTimer(Program& p) {
         const Answer a = askTwoMinuteWarning(p);
         if (a == Answer::Quit) return;
         t.warningEnabled = a == Answer::Yes ? ON : OFF;
+        // The game clock runs at Low: two decimals from the first figure on,
+        // whatever ran before.
+        p.layouts.displayDecimals = 2;
         drawGameScreen(p);
         loadQuarter(p);
         p.m.disableInterrupts();

@@ -126,6 +126,44 @@ TEST(GameTimer, TheWarningStopsTheSecondQuarterAtTwoMinutesOnceAndNeverInTheThir
     EXPECT_NEAR(alarms[1].t / 1e9, g.sim.backend.tones[3].start / 1e9, 0.06);
 }
 
+// The game clock always has two decimals, though the run before it (a
+// Medium lap run here) left four in force: on the set-up, while it waits,
+// runs, stands in a timeout or the warning, between quarters and at the end.
+TEST(GameTimer, TheClockShowsTwoDecimalsAtEveryStageAfterAMediumRun) {
+    GameSplit g;
+    g.sim.backend.limit = 4000LL * 1'000'000'000;
+    g.key(KEY_DOWN, 4).key(KEY_RIGHT).key(KEY_ENTER).key(KEY_S).key(KEY_ENTER);
+    const double lapStart = g.runStart();
+    g.keyAt(lapStart + 0.51, KEY_S);
+    g.keyAt(lapStart + 1.01, KEY_S);
+    g.keyAt(lapStart + 1.5, KEY_ESC);  // the lap timer's introduction
+    g.key(KEY_DOWN).key(KEY_ENTER).key(KEY_S).key(KEY_Y);
+    std::vector<std::pair<const char*, const Shot*>> stages;
+    stages.push_back({"the name", &g.shot()});
+    g.key(KEY_ENTER).key(KEY_RIGHT, 2);
+    stages.push_back({"the starting quarter", &g.shot()});
+    g.key(KEY_ENTER);
+    const double start = g.runStart();
+    stages.push_back({"waiting for S", &g.shotAt(start + 0.3)});
+    g.keyAt(start + 0.51, KEY_S);
+    stages.push_back({"running", &g.shotAt(start + 1.52)});
+    g.keyAt(start + 2.01, KEY_T);
+    stages.push_back({"a timeout", &g.shotAt(start + 2.5)});
+    g.keyAt(start + 3.01, KEY_R);
+    stages.push_back({"between quarters", &g.shotAt(start + 905.0)});
+    g.keyAt(start + 905.51, KEY_S);
+    stages.push_back({"the warning", &g.shotAt(start + 905.51 + 781.0)});
+    g.keyAt(start + 905.51 + 782.0, KEY_R);
+    stages.push_back({"the end", &g.shotAt(start + 1815.0)});
+    g.run();
+    const char* expected[] = {"15     00.00    ", "15     00.00    ", "15     00.00    ", "14     59.00    ",
+                              "14     58.50    ", "15     00.00    ", "02     00.00    ", "00     00.00    "};
+    for (std::size_t i = 0; i < stages.size(); ++i)
+        EXPECT_EQ(at(*stages[i].second, 16, 22, 16), expected[i]) << stages[i].first;
+    EXPECT_EQ(at(*stages[6].second, 15, 37, 18), " Two Min. Warning ");
+    EXPECT_EQ(at(*stages[7].second, 15, 38, 15), "Total Game Time");
+}
+
 TEST(GameTimer, WithoutTheWarningTheQuarterRunsToZeroAndEscapeLeavesTheGame) {
     GameSplit g;
     const double start = g.game(false, 1);

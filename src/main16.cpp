@@ -7,6 +7,6 @@
 int main(int argc, char** argv) {
     const tpx::HostProgram program{tpx::TPX16_EDITION.stem, tpx::TPX16_EDITION.productName,
                                    [](tpx::Machine& m) { return tpx::runTemporix(m, tpx::TPX16_EDITION); },
-                                   &tpx::exportRecordFile};
+                                   &tpx::exportRecords};
     return tpx::hostMain(program, argc, argv);
 }

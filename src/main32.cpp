@@ -7,6 +7,6 @@
 int main(int argc, char** argv) {
     const tpx::HostProgram program{tpx::TPX32_EDITION.stem, tpx::TPX32_EDITION.productName,
                                    [](tpx::Machine& m) { return tpx::runTemporix(m, tpx::TPX32_EDITION); },
-                                   &tpx::exportRecordFile};
+                                   &tpx::exportRecords};
     return tpx::hostMain(program, argc, argv);
 }

@@ -1,5 +1,6 @@
 #include "timers/record_export.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -101,16 +102,16 @@ const char* lapFault(const LapRecord& r) {
 
 void lapRows(const LapRecord& r, std::size_t run, std::string& csv) {
     const int decimals = r.decimals();
-    const std::string name = utf8(r.bytes + LapRecord::NAME, r.nameLength());
-    const std::string date = utf8(r.bytes + LapRecord::START_DATE, 11);
-    const std::string time = utf8(r.bytes + LapRecord::START_TIME, 9 + static_cast<std::size_t>(decimals));
+    std::string head;
+    field(head, run);
+    field(head, utf8(r.bytes + LapRecord::NAME, r.nameLength()));
+    field(head, utf8(r.bytes + LapRecord::START_DATE, 11));
+    field(head, utf8(r.bytes + LapRecord::START_TIME, 9 + static_cast<std::size_t>(decimals)));
+    // A run of no laps still has its row, so it does not vanish from the sheet.
+    if (r.nextLap() <= 1) csv += head + ",,,\n";
     for (std::uint32_t k = 1; k < r.nextLap(); ++k) {
         const ChronoCount at = r.lap(static_cast<int>(k)), before = r.lap(static_cast<int>(k) - 1);
-        std::string row;
-        field(row, run);
-        field(row, name);
-        field(row, date);
-        field(row, time);
+        std::string row = head;
         field(row, k);
         field(row, seconds(at - before, decimals));
         field(row, seconds(at, decimals));
@@ -163,6 +164,10 @@ void splitRows(const SplitRecord& r, std::size_t run, char timeSeparator, std::s
     layouts.runStart.minute = static_cast<std::uint32_t>(r.get(SplitRecord::RUN_MINUTE, 4));
     layouts.runStart.second = static_cast<std::uint32_t>(r.get(SplitRecord::RUN_SECOND, 4));
     layouts.runStart.dayNumber = static_cast<JulianDayNumber>(r.get(SplitRecord::RUN_DAY, 4));
+    // The record keeps one byte per segment (255 for more); the run's true
+    // total is on each of its rows. A run of no segments has one row.
+    const std::string total = std::to_string(r.totalCount());
+    if (r.nextEntry() <= 1) csv += header + ",,,,,," + total + "\n";
     for (std::uint32_t e = 0; e + 1 < r.nextEntry(); ++e) {
         const ChronoCount from = r.moment(static_cast<int>(e)), to = r.moment(static_cast<int>(e) + 1);
         MomentText m;
@@ -176,6 +181,7 @@ void splitRows(const SplitRecord& r, std::size_t run, char timeSeparator, std::s
         const std::uint32_t j = (e + 1) / 2;
         if (e % 2 == 1 && j <= SplitRecord::MAX_SEGMENT_COUNTS) field(row, r.segmentCount(static_cast<int>(j)));
         else field(row, std::string());
+        field(row, total);
         csv += row + "\n";
     }
 }
@@ -187,10 +193,8 @@ std::string upper(std::string s) {
 
 }  // namespace
 
-int exportRecordFile(const std::string& name, const std::string& bytes, char timeSeparator, std::string& csv,
-                     std::string& message) {
-    csv.clear();
-    const std::size_t size = bytes.size();
+int exportRecords(const std::string& name, std::uint64_t size, const RecordReader& read, const CsvWriter& write,
+                  char timeSeparator, std::string& message) {
     const std::size_t dot = name.rfind('.'), slash = name.rfind('/');
     const std::string extension = dot == std::string::npos || (slash != std::string::npos && dot < slash)
                                       ? std::string()
@@ -208,42 +212,74 @@ int exportRecordFile(const std::string& name, const std::string& bytes, char tim
         return 1;
     }
     const std::size_t recordSize = lap ? LapRecord::SIZE : SplitRecord::SIZE;
-    const std::size_t records = size / recordSize, rest = size % recordSize;
+    const std::uint64_t records = size / recordSize, rest = size % recordSize;
     const char* kind = lap ? "lap" : "split";
     if (records == 0 && rest > 0) {
         message = "not a " + std::string(kind) + " record file: " + std::to_string(size) +
                   " bytes are less than one record (" + std::to_string(recordSize) + " bytes)";
         return 1;
     }
+    // One record in memory at a time.
+    LapRecord lapRecord;
+    SplitRecord splitRecord;
+    std::uint8_t* buffer = lap ? lapRecord.bytes : splitRecord.bytes;
+    auto readRecord = [&](std::uint64_t i) {
+        std::string error;
+        const long long n = read(i * recordSize, buffer, recordSize, error);
+        if (n == static_cast<long long>(recordSize)) return true;
+        message = "cannot read record " + std::to_string(i + 1) + ": " +
+                  (n < 0 ? error : std::string("the file became shorter while it was read"));
+        return false;
+    };
     // Every record is checked before anything is written: a foreign file
     // gives no rows at all.
-    std::string out = lap ? "run,event,start_date,start_time,lap,lap_time,elapsed\n"
-                          : "run,start_date,start_time,stop_date,stop_time,total_time,source,call_letters,frequency,"
-                            "city,state,event_1,event_2,segment,event,segment_start,duration,count\n";
-    for (std::size_t i = 0; i < records; ++i) {
-        const char* data = bytes.data() + i * recordSize;
-        const char* fault;
-        if (lap) {
-            LapRecord r;
-            std::memcpy(r.bytes, data, recordSize);
-            if (!(fault = lapFault(r))) lapRows(r, i + 1, out);
-        } else {
-            SplitRecord r;
-            std::memcpy(r.bytes, data, recordSize);
-            if (!(fault = splitFault(r))) splitRows(r, i + 1, timeSeparator, out);
-        }
-        if (fault) {
+    for (std::uint64_t i = 0; i < records; ++i) {
+        if (!readRecord(i)) return 1;
+        if (const char* fault = lap ? lapFault(lapRecord) : splitFault(splitRecord)) {
             message = "not a " + std::string(kind) + " record file: record " + std::to_string(i + 1) + " of " +
                       std::to_string(records) + ": its " + fault + " is not valid";
             return 1;
         }
     }
-    csv = std::move(out);
+    std::string out = lap ? "run,event,start_date,start_time,lap,lap_time,elapsed\n"
+                          : "run,start_date,start_time,stop_date,stop_time,total_time,source,call_letters,frequency,"
+                            "city,state,event_1,event_2,segment,event,segment_start,duration,count,total_count\n";
+    for (std::uint64_t i = 0;; ++i) {
+        std::string error;
+        if (!write(out, error)) {
+            message = "cannot write the CSV: " + error;
+            return 1;
+        }
+        if (i == records) break;
+        out.clear();
+        if (!readRecord(i)) return 1;
+        if (lap) lapRows(lapRecord, i + 1, out);
+        else splitRows(splitRecord, i + 1, timeSeparator, out);
+    }
     if (rest == 0) return 0;
     message = std::to_string(records) + (records == 1 ? " whole record was" : " whole records were") +
               " exported; the last " + std::to_string(rest) + " bytes, less than a " + kind + " record (" +
               std::to_string(recordSize) + " bytes), were not";
     return 1;
+}
+
+int exportRecordFile(const std::string& name, const std::string& bytes, char timeSeparator, std::string& csv,
+                     std::string& message) {
+    csv.clear();
+    std::string out;
+    const RecordReader read = [&](std::uint64_t offset, std::uint8_t* buffer, std::size_t n, std::string&) {
+        if (offset >= bytes.size()) return 0LL;
+        const std::size_t got = std::min<std::size_t>(n, bytes.size() - offset);
+        std::memcpy(buffer, bytes.data() + offset, got);
+        return static_cast<long long>(got);
+    };
+    const CsvWriter write = [&](const std::string& text, std::string&) {
+        out += text;
+        return true;
+    };
+    const int code = exportRecords(name, bytes.size(), read, write, timeSeparator, message);
+    csv = std::move(out);
+    return code;
 }
 
 }  // namespace tpx

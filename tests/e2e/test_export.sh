@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # --export of both programs: the record fixtures give their CSV byte for
-# byte and stay as they were; a truncated and a random file give a message
-# and exit code 1 (not a crash, not silence); no file name is a usage error.
+# byte and stay as they were; a truncated and a random file, a full disk, a
+# sparse file larger than memory and a FIFO give a message and exit code 1
+# (not a crash, a hang or silence); no file name is a usage error.
 . "$(dirname "$0")/lib.sh"
 fixtures="$(cd "$(dirname "$0")/../fixtures" && pwd)"
 
@@ -32,6 +33,32 @@ for prog in "$@"; do
     check "$name a random file: exit code 1" [ $code = 1 ]
     check "$name a random file: no rows" [ ! -s "$E2E_DIR/out.csv" ]
     check "$name a random file: an error naming it" grep -q "NOISE.LAP: not a lap record file" "$E2E_DIR/err"
+
+    # A full disk: the CSV is smaller than stdio's buffer, so only the last
+    # flush meets the error.
+    "$prog" --export "$fixtures/lap_low_91.lap" >/dev/full 2>"$E2E_DIR/err"
+    code=$?
+    check "$name a full disk: exit code 1" [ $code = 1 ]
+    check "$name a full disk: says it could not write" grep -q "cannot write the CSV: No space left on device" "$E2E_DIR/err"
+
+    # Larger than any memory: read a record at a time, refused at the first.
+    truncate -s 15000000000000 "$E2E_DIR/HUGE.LAP" 2>/dev/null
+    if [ -f "$E2E_DIR/HUGE.LAP" ]; then
+        timeout 20 "$prog" --export "$E2E_DIR/HUGE.LAP" >"$E2E_DIR/out.csv" 2>"$E2E_DIR/err"
+        code=$?
+        check "$name a sparse 15 TB file: exit code 1" [ $code = 1 ]
+        check "$name a sparse 15 TB file: a message" grep -q "HUGE.LAP: not a lap record file: record 1 of 1801369040:" "$E2E_DIR/err"
+        check "$name a sparse 15 TB file: no rows" [ ! -s "$E2E_DIR/out.csv" ]
+        rm -f "$E2E_DIR/HUGE.LAP"
+    fi
+
+    # A FIFO (with no writer it would block any read): refused at once.
+    mkfifo "$E2E_DIR/PIPE.LAP"
+    timeout 10 "$prog" --export "$E2E_DIR/PIPE.LAP" >"$E2E_DIR/out.csv" 2>"$E2E_DIR/err"
+    code=$?
+    check "$name a FIFO: exit code 1 (not a hang)" [ $code = 1 ]
+    check "$name a FIFO: a message" grep -q "PIPE.LAP: not a regular file" "$E2E_DIR/err"
+    rm -f "$E2E_DIR/PIPE.LAP"
 
     "$prog" --export >/dev/null 2>"$E2E_DIR/err"
     code=$?

@@ -63,10 +63,14 @@ void printHelp(const HostProgram& program) {
         "  --version   show the version and exit\n"
         "  --export FILE\n"
         "              write a lap or split record file (%s.LAP, %s.SWH) as CSV\n"
-        "              to standard output, one row per lap or per segment, texts\n"
-        "              in UTF-8; the file is only read. A file that is no record\n"
-        "              file, or a trailing part shorter than a record (the whole\n"
-        "              records are written), gives a message and exit code 1.\n"
+        "              to standard output, one row per lap or per segment (one\n"
+        "              with those columns empty for a run of none; a split row's\n"
+        "              count is the record's byte, 255 at most, its total_count\n"
+        "              the run's true total), texts in UTF-8; the file is only\n"
+        "              read. A file that is no regular record file, a trailing\n"
+        "              part shorter than a record (the whole records are\n"
+        "              written) or a CSV that cannot be written gives a message\n"
+        "              and exit code 1.\n"
         "Every other argument is passed on as the DOS command tail (a space\n"
         "before each one, as DOS builds it); only its first 10 characters are\n"
         "read, so \"%s 12345678/B\" leaves /B unread.\n"
@@ -128,42 +132,59 @@ void printHelp(const HostProgram& program) {
         s.dataDirectory.empty() ? error.c_str() : s.dataDirectory.c_str(), name.c_str());
 }
 
-// --export: reads the file (never changes it) and writes the CSV.
+// --export: reads the file a record at a time (never changes it) and
+// writes the CSV. Only a regular file: a FIFO or a device could block or
+// never end, so it is refused before anything is read.
 int exportFile(const HostProgram& program, const std::string& name, const char* path) {
     std::setlocale(LC_ALL, "");
     auto fail = [&](const std::string& what) {
         std::fprintf(stderr, "%s: %s: %s\n", name.c_str(), path, what.c_str());
         return 1;
     };
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    // Not blocking in the open itself, which a FIFO without a writer would.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return fail(std::strerror(errno));
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
         ::close(fd);
-        return fail("not a file");
+        return fail(std::strerror(e));
     }
-    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int e = errno;
-            ::close(fd);
-            return fail(std::strerror(e));
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file (a record file is one)");
+    }
+    const ExportReader read = [fd](std::uint64_t offset, std::uint8_t* buffer, std::size_t n, std::string& error) {
+        std::size_t got = 0;
+        while (got < n) {
+            const ssize_t r = ::pread(fd, buffer + got, n - got, static_cast<off_t>(offset + got));
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) {
+                error = std::strerror(errno);
+                return -1LL;
+            }
+            if (r == 0) break;
+            got += static_cast<std::size_t>(r);
         }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    bytes.resize(got);
+        return static_cast<long long>(got);
+    };
+    const ExportWriter write = [](const std::string& text, std::string& error) {
+        if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size()) return true;
+        error = std::strerror(errno);
+        return false;
+    };
     MachineProfile country;
     countryFromLocale(country);
-    std::string csv, message;
-    const int code = program.exportRecords(path, bytes, country.timeSeparator, csv, message);
-    if (std::fwrite(csv.data(), 1, csv.size(), stdout) != csv.size() || std::fflush(stdout) != 0)
-        return fail(std::string("cannot write the CSV: ") + std::strerror(errno));
+    std::string message;
+    int code = program.exportRecords(path, static_cast<std::uint64_t>(st.st_size), read, write,
+                                     country.timeSeparator, message);
+    ::close(fd);
+    // What stdio still holds must reach the file too (a full disk shows here).
+    const bool flushed = std::fflush(stdout) == 0;
+    const int flushError = errno;
     if (!message.empty()) fail(message);
+    if (!flushed && message.rfind("cannot write", 0) != 0)
+        code = fail(std::string("cannot write the CSV: ") + std::strerror(flushError));
     return code;
 }
 

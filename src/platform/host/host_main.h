@@ -3,21 +3,30 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
+#include <functional>
 #include <string>
 
 namespace tpx {
 
 class Machine;
 
+// --export's file access, handed to the program: a read of up to n bytes at
+// an offset (the count, or -1 with the error), a write of CSV text (false
+// with the error).
+using ExportReader = std::function<long long(std::uint64_t, std::uint8_t*, std::size_t, std::string&)>;
+using ExportWriter = std::function<bool(const std::string&, std::string&)>;
+
 // What the host needs to know of the program it runs.
 struct HostProgram {
     const char* stem;                 // "TPX16": the command's name and the data files' stem
     const std::uint8_t* productName;  // code page 437, for --help and --version
     int (*run)(Machine& m);           // runs the program on the machine; returns the exit code
-    // --export FILE: the program's record file `bytes` (named `name`) as CSV
-    // in `csv`; returns the exit code, with `message` for standard error.
-    int (*exportRecords)(const std::string& name, const std::string& bytes, char timeSeparator, std::string& csv,
-                         std::string& message);
+    // --export FILE: the program's record file `name` of `size` bytes, read
+    // through `read`, as CSV through `write`; returns the exit code, with
+    // `message` for standard error.
+    int (*exportRecords)(const std::string& name, std::uint64_t size, const ExportReader& read,
+                         const ExportWriter& write, char timeSeparator, std::string& message);
 };
 
 int hostMain(const HostProgram& program, int argc, char** argv);

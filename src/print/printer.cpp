@@ -306,7 +306,8 @@ void appendToDataFile(Program& p, int pathIndex, const std::uint8_t* data, std::
     r.input = data;
     if (dosSucceeded(p, callDos(p, r)) && r.ax < size) {
         // A partial record would put every later one out of step: back to
-        // the old length, where a write of no bytes cuts the file.
+        // the old length, where a write of no bytes cuts the file. Only
+        // there: a pointer anywhere else would cut records that were whole.
         {
             Regs t;
             t.ax = 0x4200;
@@ -314,12 +315,13 @@ void appendToDataFile(Program& p, int pathIndex, const std::uint8_t* data, std::
             t.cx = static_cast<std::uint16_t>(oldLength >> 16);
             t.dx = static_cast<std::uint16_t>(oldLength);
             p.m.interrupt(0x21, t);
+            const bool atOldEnd = !t.carry && (static_cast<std::uint32_t>(t.dx) << 16 | t.ax) == oldLength;
             t = Regs{};
             t.setAh(0x40);
             t.bx = handle;
             t.cx = 0;
             t.input = data;
-            if (callDos(p, t) == DosOutcome::Aborted) shutdown(p, 2);
+            if (atOldEnd && callDos(p, t) == DosOutcome::Aborted) shutdown(p, 2);
         }
         reportProgramError(p, 0x40, ERROR_DISK_FULL, CLASS_OUT_OF_RESOURCE, ACTION_CORRECT_THEN_RETRY, LOCUS_BLOCK_DEVICE);
     }

@@ -1,6 +1,13 @@
 // The lap and split records, their files and printed reports, on the
 // simulated PC. The fixtures and the reports expected from them are made by
 // tests/fixtures/make_record_fixtures.py from the record and report tables.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+
 #include "printing_fixture.h"
 #include "timers/record_files.h"
 #include "timers/records.h"
@@ -131,6 +138,58 @@ TEST(RecordFiles, AShortWriteIsCutBackSoThatLaterRecordsStayInStep) {
     EXPECT_EQ(afterShort, lap);
     appendLapRecord(d.p);
     EXPECT_EQ(d.sim.file("TPX16.LAP"), lap + lap);
+}
+
+// Beyond 2 GiB, on the real file system (sparse files) under a file-size
+// limit a little above or below the file: the rollback after a short write
+// gives back the exact earlier length, a write that would take the file past
+// 4 GiB - 1 is a short write too, and a file DOS cannot address (over 4 GiB)
+// is refused at the move to its end, untouched.
+TEST(RecordFiles, FilesBeyondTwoGigabytesKeepTheirExactLengthAfterTheDiskFullReport) {
+    constexpr std::uint64_t GIB = 1ull << 30;
+    struct Case {
+        std::uint64_t size;
+        std::int64_t limitAbove;  // the file-size limit minus the size; none when 0
+        const char *function, *message;
+    } cases[] = {
+        {4'295'050'566ull, -4096, "42H - Move File Pointer", "Disk Full"},  // 4 GiB + 83,270
+        {3 * GIB + 1234, 5000, "40H - Write File", "Disk Full"},            // a torn record without the rollback
+        {4 * GIB - 100, 0, "40H - Write File", "Disk Full"},                // 99 bytes of room before 4 GiB - 1
+    };
+    for (const Case& c : cases) {
+        Direct d;
+        const std::string path = d.sim.dataDir + "/TPX16.LAP";
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        const bool sparse = ::ftruncate(fd, static_cast<off_t>(c.size)) == 0;
+        ::close(fd);
+        if (!sparse) GTEST_SKIP() << "the file system takes no sparse file of " << c.size << " bytes";
+        std::memcpy(d.p.records.lapRecord.bytes, fixture("lap_low_91.lap").data(), LapRecord::SIZE);
+        std::string function, message;
+        d.sim.at(1.0, [&] {
+            function = d.sim.text(10, 25, static_cast<int>(std::strlen(c.function)));
+            message = d.sim.text(14, 25, 9);
+        });
+        d.sim.key(1.5, KEY_ENTER);
+        rlimit before{};
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.limitAbove != 0) {
+            rlimit small = before;
+            small.rlim_cur = static_cast<rlim_t>(static_cast<std::int64_t>(c.size) + c.limitAbove);
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        appendLapRecord(d.p);
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldSignal);
+        struct stat st{};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(static_cast<std::uint64_t>(st.st_size), c.size) << c.function;
+        EXPECT_EQ(function, c.function) << c.size;
+        EXPECT_EQ(message, c.message) << c.size;
+        EXPECT_EQ(d.p.shell.screenImageAllowed, ON);
+        ::unlink(path.c_str());
+    }
 }
 
 TEST(RecordFiles, AFailedSeekOrWriteIsReportedAndTheFileIsClosed) {

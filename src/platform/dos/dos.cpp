@@ -20,6 +20,8 @@ constexpr std::uint8_t AREA_FAT = 1, AREA_DIRECTORY = 2, AREA_DATA = 3;
 constexpr std::uint8_t ANSWERS_ALLOWED = 0x38;
 constexpr std::uint8_t DRIVE_C = 2;
 constexpr int FAILED_IN_INT24 = -0x10000;
+// A DOS file pointer has 32 bits: files of up to 4 GiB - 1 bytes.
+constexpr std::uint64_t MAX_FILE_SIZE = 0xFFFFFFFFull;
 
 constexpr __int128 NS_PER_DAY = static_cast<__int128>(86400) * NANOS_PER_SECOND;
 
@@ -519,7 +521,16 @@ void DosServices::fileWrite(Lock& lk, Regs& r) {
             if (pos < 0 || ::ftruncate(f->fd, pos) != 0) return errno;
             return 0;
         }
-        const std::size_t room = m_.backend.writableBytes(want);
+        std::size_t room = m_.backend.writableBytes(want);
+        // No file grows past what a DOS file pointer addresses: the rest is
+        // a short write, as on a full disk.
+        const off_t pos = ::lseek(f->fd, 0, SEEK_CUR);
+        if (pos >= 0) {
+            const std::uint64_t left = static_cast<std::uint64_t>(pos) >= MAX_FILE_SIZE
+                                           ? 0
+                                           : MAX_FILE_SIZE - static_cast<std::uint64_t>(pos);
+            if (room > left) room = static_cast<std::size_t>(left);
+        }
         while (done < room) {
             const ssize_t n = ::write(f->fd, src + done, room - done);
             if (n < 0) {
@@ -547,12 +558,23 @@ void DosServices::fileSeek(Lock& lk, Regs& r) {
         r.carry = false;
         return;
     }
-    const auto offset = static_cast<std::int32_t>((static_cast<std::uint32_t>(r.cx) << 16) | r.dx);
+    // From the start CX:DX is a position of up to 4 GiB - 1; from the
+    // pointer or the end a signed offset.
+    const std::uint32_t raw = (static_cast<std::uint32_t>(r.cx) << 16) | r.dx;
+    const off_t offset = method == 0 ? static_cast<off_t>(raw) : static_cast<off_t>(static_cast<std::int32_t>(raw));
     const int whence = method == 0 ? SEEK_SET : method == 1 ? SEEK_CUR : SEEK_END;
     off_t pos = 0;
     const int status = attempt(lk, FileOp::Seek, false, AREA_DATA, [&] {
+        const off_t was = ::lseek(f->fd, 0, SEEK_CUR);
         pos = ::lseek(f->fd, offset, whence);
-        return pos < 0 ? errno : 0;
+        if (pos < 0) return errno;
+        // A position DX:AX cannot hold: the file is larger than DOS can
+        // address, and the pointer stays where it was.
+        if (static_cast<std::uint64_t>(pos) > MAX_FILE_SIZE) {
+            if (was >= 0) ::lseek(f->fd, was, SEEK_SET);
+            return EFBIG;
+        }
+        return 0;
     });
     if (failed(r, status, FileOp::Seek)) return;
     r.ax = static_cast<std::uint16_t>(pos);

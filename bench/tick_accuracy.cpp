@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     const int highRuns = argc > 2 ? std::atoi(argv[2]) : 5;
 
     HostSettings settings;
-    settings.sound = false;
+    settings.sound = SoundMode::Off;
     settings.dataDirectory = std::filesystem::temp_directory_path().string();
     HostBackend backend(settings);
     MachineProfile profile;

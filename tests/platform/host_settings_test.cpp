@@ -14,6 +14,7 @@
 #include "platform/host/host_printer.h"
 #include "platform/host/host_serial.h"
 #include "platform/host/host_settings.h"
+#include "platform/host/host_sound.h"
 
 namespace tpx {
 namespace {
@@ -145,6 +146,44 @@ TEST(HostSettings, FilesBesideTheProgramAreCopiedToThePerUserDirectoryOnce) {
     ::mkdir(missing.c_str(), 0700);
     EXPECT_TRUE(adoptOldDataFiles(exe, missing, names, copied, error)) << error;
     EXPECT_EQ(copied, (std::vector<std::string>{"TPX16.CAL", "TPX16.LAP", "TPX16.SWH"}));
+}
+
+TEST(HostSettings, SoundIsOffBellOrOnInAnyCase) {
+    const struct {
+        const char* setting;
+        bool ok;
+        SoundMode mode;
+    } cases[] = {
+        {nullptr, true, SoundMode::On}, {"", true, SoundMode::On},     {"on", true, SoundMode::On},
+        {"ON", true, SoundMode::On},    {"off", true, SoundMode::Off}, {"Off", true, SoundMode::Off},
+        {"bell", true, SoundMode::Bell}, {"BELL", true, SoundMode::Bell}, {"quiet", false, SoundMode::On},
+        {"off ", false, SoundMode::On},
+    };
+    for (const auto& c : cases) {
+        SoundMode mode = SoundMode::Bell;
+        std::string error;
+        EXPECT_EQ(parseSoundSetting(c.setting, mode, error), c.ok) << (c.setting ? c.setting : "(unset)");
+        if (c.ok) EXPECT_EQ(mode, c.mode) << c.setting;
+        else EXPECT_NE(error.find("\"off\", \"bell\", or \"on\""), std::string::npos) << error;
+    }
+}
+
+TEST(HostSettings, TheSoundServerIsLookedForWhereItListens) {
+    auto places = soundServerPlaces("unix:/run/a/native {abc}unix:/b /c tcp:host:4713", nullptr, nullptr, 1000);
+    EXPECT_EQ(places.sockets, (std::vector<std::string>{"/run/a/native", "/b", "/c"}));
+    EXPECT_TRUE(places.remote);
+    places = soundServerPlaces(nullptr, "/rt/pulse", "/xdg", 1000);
+    EXPECT_EQ(places.sockets, (std::vector<std::string>{"/rt/pulse/native", "/run/pulse/native"}));
+    EXPECT_FALSE(places.remote);
+    places = soundServerPlaces("", nullptr, "/run/user/7", 7);
+    EXPECT_EQ(places.sockets.front(), "/run/user/7/pulse/native");
+    places = soundServerPlaces(nullptr, nullptr, nullptr, 7);
+    EXPECT_EQ(places.sockets.front(), "/run/user/7/pulse/native");
+    // A socket that is not there, or that nobody listens on, does not answer.
+    TempDir t;
+    EXPECT_FALSE(soundServerAnswers(soundServerPlaces(("unix:" + t.path + "/none").c_str(), nullptr, nullptr, 0)));
+    std::ofstream(t.path + "/plain") << "x";
+    EXPECT_FALSE(soundServerAnswers(soundServerPlaces((t.path + "/plain").c_str(), nullptr, nullptr, 0)));
 }
 
 TEST(HostSettings, SettingsThatCannotWorkAreNamedWithWhatIsWrong) {

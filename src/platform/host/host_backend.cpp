@@ -13,12 +13,7 @@ namespace tpx {
 HostBackend::HostBackend(const HostSettings& settings)
     : settings_(settings),
       printer_(settings.printer, settings.printerRaw),
-      status_(settings.liveFile, settings.alarmCommand) {
-    if (settings_.sound) {
-        tone_ = std::make_unique<ToneOutput>();
-        if (!tone_->available()) tone_.reset();
-    }
-}
+      status_(settings.liveFile, settings.alarmCommand) {}
 
 HostBackend::~HostBackend() { stop(); }
 
@@ -212,17 +207,22 @@ void HostBackend::countingLoop(Machine& m, std::atomic<std::uint16_t>& stop, std
 }
 
 void HostBackend::speaker(Nanos t, bool on, std::uint32_t hz) {
-    const bool starts = on && !toneOn_;
-    toneOn_ = on;
-    if (tone_ && tone_->available()) {
-        tone_->set(t, on, hz);
-        // One bell per signal as well, so that a terminal in the background
-        // raises its urgency hint: the tone alone does not reach it.
-        if (starts && terminal_ && (lastToneEnd_ == 0 || t - lastToneEnd_ > SIGNAL_GAP)) terminal_->bell();
-        if (!on) lastToneEnd_ = t;
-    } else if (starts && terminal_) {
-        terminal_->bell();
+    if (settings_.sound == SoundMode::Off) return;
+    if (on && !toneOn_) {
+        // The bell once a chime, at its first tone: a terminal in the
+        // background raises its urgency hint, which the tone alone does not
+        // reach. Chimes in a row (two timers at zero together) are told
+        // apart by counting their tones.
+        if (lastToneEnd_ == 0 || t - lastToneEnd_ > SIGNAL_GAP) tonesInSignal_ = 0;
+        if (tonesInSignal_ % TONES_PER_CHIME == 0 && terminal_) terminal_->bell();
+        ++tonesInSignal_;
     }
+    if (!on && toneOn_) lastToneEnd_ = t;
+    toneOn_ = on;
+    if (settings_.sound != SoundMode::On) return;
+    // The sound server's library is looked at only once there is a tone.
+    if (!tone_) tone_ = std::make_unique<ToneOutput>();
+    tone_->set(t, on, hz);
 }
 
 void HostBackend::consoleWrite(const std::uint8_t* data, std::size_t n) {

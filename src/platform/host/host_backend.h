@@ -117,9 +117,12 @@ private:
     // Real-time clock registers as the foreground last left them.
     std::uint8_t rtcA_ = 0, rtcB_ = 0;
     bool toneOn_ = false;
-    // Tones less than this apart belong to one signal (the chime's three).
+    // Tones less than this apart belong to one signal: a chime's three, or
+    // the chimes of timers that reached zero together.
     static constexpr Nanos SIGNAL_GAP = 500'000'000;
+    static constexpr unsigned TONES_PER_CHIME = 3;
     Nanos lastToneEnd_ = 0;
+    unsigned tonesInSignal_ = 0;
 };
 
 }  // namespace tpx

@@ -200,6 +200,20 @@ bool adoptOldDataFiles(const std::string& fromDir, const std::string& toDir, con
     return true;
 }
 
+bool parseSoundSetting(const char* setting, SoundMode& mode, std::string& error) {
+    mode = SoundMode::On;
+    if (!setting || !*setting) return true;
+    std::string v(setting);
+    for (char& c : v) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    if (v == "off") mode = SoundMode::Off;
+    else if (v == "bell") mode = SoundMode::Bell;
+    else if (v != "on") {
+        error = std::string("TPX_SOUND: \"") + setting + "\" is not a choice (\"off\", \"bell\", or \"on\", the default)";
+        return false;
+    }
+    return true;
+}
+
 bool parseSerialSetting(const std::string& setting, std::string& device, std::string& line, std::string& error) {
     device = setting;
     line = "CTS";
@@ -290,13 +304,7 @@ bool readHostSettings(HostSettings& s, const char* stem, bool create, std::strin
         s.printerRaw = rawPrinterSetting(std::getenv("TPX_PRINTER_RAW"));
         if (const char* v = std::getenv("TPX_SERIAL"); v && *v && !parseSerialSetting(v, s.serialDevice, s.serialLine, error))
             return false;
-        if (const char* v = std::getenv("TPX_SOUND"); v && *v) {
-            if (std::strcmp(v, "bell") != 0 && std::strcmp(v, "off") != 0) {
-                error = std::string("TPX_SOUND: \"") + v + "\" is not a choice (\"bell\", or unset for the sound server)";
-                return false;
-            }
-            s.sound = false;
-        }
+        if (!parseSoundSetting(std::getenv("TPX_SOUND"), s.sound, error)) return false;
         if (const char* v = std::getenv("TPX_TITLE"); v && *v) {
             if (std::strcmp(v, "off") != 0 && std::strcmp(v, "on") != 0) {
                 error = std::string("TPX_TITLE: \"") + v + "\" is not a choice (\"off\", or \"on\", the default)";

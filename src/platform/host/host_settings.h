@@ -13,13 +13,18 @@
 
 namespace tpx {
 
+// TPX_SOUND: off, silent; bell, the terminal bell once a chime; on (or
+// unset), a tone through the sound server where one answers, with the bell.
+enum class SoundMode { Off, Bell, On };
+bool parseSoundSetting(const char* setting, SoundMode& mode, std::string& error);
+
 struct HostSettings {
     std::string printer;        // TPX_PRINTER: path, device node or "|command"
     bool printerRaw = false;    // TPX_PRINTER_RAW: code page 437 bytes to a file or command too
     std::string serialDevice;   // TPX_SERIAL "device:line", e.g. /dev/ttyS0:CTS
     std::string serialLine;     // "CTS" or "DCD"
     std::string dataDirectory;  // resolved drive C:
-    bool sound = true;          // TPX_SOUND=bell (or off): the terminal bell only
+    SoundMode sound = SoundMode::On;  // TPX_SOUND
     bool title = true;          // TPX_TITLE=off: the terminal's title is left alone
     std::string alarmCommand;   // TPX_ON_ALARM: a shell command run on each alarm
     std::string liveFile;       // TPX_LIVE_FILE: absolute path of the live file

@@ -1,6 +1,10 @@
 // The speaker as a real square wave through the sound server's simple
-// playback interface, loaded at run time: where the library or the server is
-// missing, available() turns false and the caller rings the terminal bell.
+// playback interface. Its library is loaded at run time, and only when a
+// tone is to be played and a server answers on its socket: a program that
+// never sounds, or runs where no server is, does not map it. Where the
+// library or the server is missing the tones are dropped (the caller rings
+// the terminal bell in any case); a server that comes later is used from
+// the next tone on.
 //
 // The speaker's changes arrive stamped on the machine's timeline (the
 // monotonic clock) and are rendered sample by sample a little behind it, so
@@ -14,11 +18,27 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/timeline.h"
 
 namespace tpx {
+
+// Where a sound server would answer: the local sockets to try, from
+// PULSE_SERVER ("unix:PATH" or "/PATH" entries, a "{machine}" prefix
+// ignored) or else the usual places; `remote` when PULSE_SERVER names a
+// server elsewhere (tcp, a host), which only the library can reach.
+struct SoundServerPlaces {
+    std::vector<std::string> sockets;
+    bool remote = false;
+};
+SoundServerPlaces soundServerPlaces(const char* pulseServer, const char* runtimePath, const char* xdgRuntimeDir,
+                                    unsigned uid);
+// Whether a server may answer: one of the sockets takes a connection, or a
+// remote one is named.
+bool soundServerAnswers(const SoundServerPlaces& places);
 
 class ToneOutput {
 public:
@@ -27,7 +47,8 @@ public:
     ToneOutput(const ToneOutput&) = delete;
     ToneOutput& operator=(const ToneOutput&) = delete;
 
-    bool available() const { return available_.load(std::memory_order_acquire); }
+    // Whether the library has been loaded (once a tone found a server).
+    bool loaded() const { return loaded_.load(std::memory_order_acquire); }
     // The speaker's state from instant t (CLOCK_MONOTONIC) on.
     void set(Nanos t, bool on, std::uint32_t hz);
 
@@ -43,9 +64,12 @@ private:
         std::uint32_t hz;
     };
     void run();
+    // Loads the library once; false when it cannot be (never tried again).
+    bool load();
 
     std::unique_ptr<Api> api_;
-    std::atomic<bool> available_{false};
+    bool loadFailed_ = false;
+    std::atomic<bool> loaded_{false};
     bool stop_ = false;
     std::deque<Change> changes_;
     std::mutex mutex_;

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -220,7 +221,7 @@ void HostTerminal::statusChanged() {
 }
 
 void HostTerminal::bell() {
-    bell_.store(true);
+    bells_.fetch_add(1);
     wake();
 }
 
@@ -498,7 +499,9 @@ void HostTerminal::run() {
         if (decoder.pending() && monotonic() - lastByte >= ESCAPE_DELAY) decoder.flush(queuer);
         feedPending();
 
-        if (bell_.exchange(false) && !away_.load()) {
+        // Each bell asked for rings (two chimes in a row ring twice), but
+        // never a flood: the chimes of one moment are a handful at most.
+        for (unsigned n = std::min(bells_.exchange(0), MAX_BELLS_AT_ONCE); n > 0 && !away_.load(); --n) {
             if (fullScreen_.load()) beep();
             else writeAll("\a", 1);
         }

@@ -110,7 +110,8 @@ private:
     int wakeFd_ = -1, signalFd_ = -1;
     std::atomic<bool> stop_{false};
     std::atomic<bool> wakePending_{false};
-    std::atomic<bool> bell_{false};
+    std::atomic<unsigned> bells_{0};  // bells asked for and not yet rung
+    static constexpr unsigned MAX_BELLS_AT_ONCE = 8;
     std::atomic<bool> statusPending_{false};
     std::uint64_t titleGeneration_ = 0;
     std::string title_;  // as last sent

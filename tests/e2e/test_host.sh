@@ -4,7 +4,9 @@
 # settings) and ends with the signal's usual status, 128 + its number; on the
 # main menu and during a run, whose loops do not idle. A file-size limit does
 # not end it: the write fails and the report says so. A host setting that
-# cannot work is named on one line before the screen starts, exit code 1. A
+# cannot work is named on one line before the screen starts, exit code 1 (a
+# live file whose name cannot be created among them; a huge value cut with
+# an ellipsis). A
 # paste far beyond any typist is cut short with a beep and leaves the program
 # answering; keys typed behind the notice of a too small terminal do nothing.
 . "$(dirname "$0")/lib.sh"
@@ -111,5 +113,20 @@ TPX_PRINTER=$E2E_DIR/none/out.prn~TPX_PRINTER: cannot create $E2E_DIR/none/out.p
 TPX_PRINTER=/dev/tpx-no-such-lp~TPX_PRINTER: no device /dev/tpx-no-such-lp
 TPX_DATA_DIR=$E2E_DIR/plain~TPX_DATA_DIR: $E2E_DIR/plain is not a directory
 TPX_SOUND=beep~TPX_SOUND: "beep" is not a choice
+TPX_LIVE_FILE=$E2E_DIR/$(printf 'a%.0s' $(seq 1 300))~TPX_LIVE_FILE: cannot create a file beside $E2E_DIR/a
 EOF2
+
+# A huge value is cut with an ellipsis in its error line, not echoed whole.
+keys "clear; TPX_TITLE=$(printf 'x%.0s' $(seq 1 5000)) $prog; echo EXIT=\$?" Enter
+cut_line="$name: TPX_TITLE: \"$(printf 'x%.0s' $(seq 1 64))…\" is not a choice"
+joined_shows() {
+    local i
+    for i in $(seq 1 100); do
+        tm capture-pane -J -p -t "$E2E_TARGET" | grep -q -x -F -- "$1" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+check "a huge value: its first 64 characters and an ellipsis" joined_shows "$cut_line (\"off\", or \"on\", the default)"
+check "a huge value: exit code 1" wait_for 'EXIT=1' 5
 finish

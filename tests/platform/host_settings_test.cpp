@@ -1,6 +1,8 @@
 // Host settings: the data directory, the country separators from the locale,
 // and the printer sink's status bits.
 #include <gtest/gtest.h>
+
+#include <clocale>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -255,6 +257,11 @@ TEST(HostSettings, SettingsThatCannotWorkAreNamedWithWhatIsWrong) {
         {t.path, "is a directory"},
         {t.path + "/", "is a directory"},
         {t.path + "/missing/live.txt", "no directory " + t.path + "/missing/"},
+        // A name the file system cannot take, and one whose temporary file
+        // beside it (8 characters longer) it cannot: refused at the start,
+        // as the first write would fail.
+        {t.path + "/" + std::string(300, 'a'), "cannot create a file beside " + t.path + "/aaa"},
+        {t.path + "/" + std::string(250, 'b'), ": File name too long"},
     };
     for (const LiveCase& c : live) {
         std::string path;
@@ -264,6 +271,7 @@ TEST(HostSettings, SettingsThatCannotWorkAreNamedWithWhatIsWrong) {
         else EXPECT_EQ(error.rfind("TPX_LIVE_FILE: ", 0), 0u) << error;
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
     }
+    EXPECT_TRUE(std::filesystem::is_empty(t.path));  // the trial leaves nothing behind
     std::string path;
     ASSERT_TRUE(checkLiveFileSetting("live.txt", path, error));
     EXPECT_EQ(path, std::filesystem::current_path().string() + "/live.txt");  // fixed at the start
@@ -293,6 +301,38 @@ TEST(HostSettings, SettingsThatCannotWorkAreNamedWithWhatIsWrong) {
     EXPECT_FALSE(settings.title);
     EXPECT_EQ(settings.alarmCommand, "notify-send \"$TPX_EVENT\"");
     EXPECT_TRUE(settings.liveFile.empty());
+}
+
+// A value of 64 KB is not echoed whole: its first characters and an
+// ellipsis, never half a character.
+TEST(HostSettings, ALongValueIsCutWithAnEllipsisInItsErrorLine) {
+    TempDir t;
+    ::setenv("TPX_DATA_DIR", t.path.c_str(), 1);
+    const std::string huge(65536, 'x');
+    ::setenv("TPX_TITLE", huge.c_str(), 1);
+    HostSettings settings;
+    std::string error;
+    EXPECT_FALSE(readHostSettings(settings, "TPX16", true, error));
+    EXPECT_EQ(error, "TPX_TITLE: \"" + std::string(SHOWN_VALUE_MAX, 'x') +
+                         "...\" is not a choice (\"off\", or \"on\", the default)");
+    ::unsetenv("TPX_TITLE");
+    error.clear();
+    const std::string printer = "/tpx-no-such-dir/" + huge;
+    EXPECT_FALSE(checkPrinterSetting(printer, error));
+    EXPECT_EQ(error, "TPX_PRINTER: " + printer.substr(0, SHOWN_VALUE_MAX) + "...: File name too long")
+        << error.substr(0, 300);
+    EXPECT_LT(error.size(), 200u);
+    // Characters of the locale, and its own ellipsis.
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    if (std::setlocale(LC_ALL, "C.UTF-8")) {
+        std::string accents;
+        for (int i = 0; i < 70; ++i) accents += "\xC3\xA9";
+        std::string cut;
+        for (std::size_t i = 0; i < SHOWN_VALUE_MAX; ++i) cut += "\xC3\xA9";
+        EXPECT_EQ(shownSettingValue(accents), cut + "\xE2\x80\xA6");
+        EXPECT_EQ(shownSettingValue(cut), cut);
+    }
+    std::setlocale(LC_ALL, saved.c_str());
 }
 
 TEST(HostPrinter, NoSinkIsOffLineAndAFileCollectsTheBytes) {

@@ -16,6 +16,7 @@
 
 #include "platform/host/host_input.h"
 #include "platform/host/host_printer.h"
+#include "platform/host/host_status.h"
 
 // The terminal description's header names its capabilities as macros.
 #include <curses.h>
@@ -27,6 +28,8 @@ namespace tpx {
 
 namespace {
 
+std::string shown(const std::string& value) { return shownSettingValue(value); }
+
 bool makeDirectories(const std::string& path, std::string& error) {
     std::string partial;
     std::size_t i = 0;
@@ -35,7 +38,7 @@ bool makeDirectories(const std::string& path, std::string& error) {
         if (j == std::string::npos) j = path.size();
         partial = path.substr(0, j);
         if (!partial.empty() && ::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-            error = "cannot create " + partial + ": " + std::strerror(errno);
+            error = "cannot create " + shown(partial) + ": " + std::strerror(errno);
             return false;
         }
         i = j + 1;
@@ -80,6 +83,24 @@ char separatorFromText(const char* text, char fallback) {
 
 }  // namespace
 
+std::string shownSettingValue(const std::string& value) {
+    std::mbstate_t st{};
+    std::size_t at = 0;
+    for (std::size_t characters = 0; at < value.size(); ++characters) {
+        if (characters == SHOWN_VALUE_MAX) {
+            const char* cs = nl_langinfo(CODESET);
+            return value.substr(0, at) + (std::strcmp(cs, "UTF-8") == 0 ? "\u2026" : "...");
+        }
+        std::size_t n = std::mbrlen(value.data() + at, value.size() - at, &st);
+        if (n == 0 || n > value.size() - at) {  // a NUL, or bytes of no character: one at a time
+            n = 1;
+            st = std::mbstate_t{};
+        }
+        at += n;
+    }
+    return value;
+}
+
 std::string chooseDataDirectory(const char* override, const char* xdgDataHome, const char* home, bool create,
                                 std::string& error) {
     std::string dir;
@@ -99,7 +120,7 @@ std::string chooseDataDirectory(const char* override, const char* xdgDataHome, c
     const std::string setting = chosen ? "TPX_DATA_DIR: " : "";
     struct stat st;
     if (::stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-        error = setting + dir + " is not a directory";
+        error = setting + shown(dir) + " is not a directory";
         return {};
     }
     if (!makeDirectories(dir, error)) {
@@ -107,7 +128,7 @@ std::string chooseDataDirectory(const char* override, const char* xdgDataHome, c
         return {};
     }
     if (!writableDirectory(dir)) {
-        error = setting + "the data directory " + dir + " is not writable";
+        error = setting + "the data directory " + shown(dir) + " is not writable";
         return {};
     }
     return dir;
@@ -208,7 +229,7 @@ bool parseSoundSetting(const char* setting, SoundMode& mode, std::string& error)
     if (v == "off") mode = SoundMode::Off;
     else if (v == "bell") mode = SoundMode::Bell;
     else if (v != "on") {
-        error = std::string("TPX_SOUND: \"") + setting + "\" is not a choice (\"off\", \"bell\", or \"on\", the default)";
+        error = "TPX_SOUND: \"" + shown(setting) + "\" is not a choice (\"off\", \"bell\", or \"on\", the default)";
         return false;
     }
     return true;
@@ -223,14 +244,14 @@ bool parseSerialSetting(const std::string& setting, std::string& device, std::st
         for (char& c : line) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
         device = setting.substr(0, colon);
         if (line != "CTS" && line != "DCD") {
-            error = "TPX_SERIAL: \"" + setting.substr(colon + 1) + "\" is not a modem-status line (CTS or DCD) in \"" +
-                    setting + "\"";
+            error = "TPX_SERIAL: \"" + shown(setting.substr(colon + 1)) +
+                    "\" is not a modem-status line (CTS or DCD) in \"" + shown(setting) + "\"";
             return false;
         }
     }
     if (device.empty()) {
-        error = "TPX_SERIAL: no serial device before \"" + setting.substr(colon) + "\" (e.g. /dev/ttyS0" +
-                setting.substr(colon) + ")";
+        error = "TPX_SERIAL: no serial device before \"" + shown(setting.substr(colon)) + "\" (e.g. /dev/ttyS0" +
+                shown(setting.substr(colon)) + ")";
         return false;
     }
     return true;
@@ -246,24 +267,24 @@ bool checkPrinterSetting(const std::string& setting, std::string& error) {
     }
     struct stat st;
     if (::stat(setting.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) error = "TPX_PRINTER: " + setting + " is a directory";
+        if (S_ISDIR(st.st_mode)) error = "TPX_PRINTER: " + shown(setting) + " is a directory";
         else if ((S_ISREG(st.st_mode) || S_ISCHR(st.st_mode)) && ::access(setting.c_str(), W_OK) != 0)
-            error = "TPX_PRINTER: cannot write to " + setting + ": " + std::strerror(errno);
+            error = "TPX_PRINTER: cannot write to " + shown(setting) + ": " + std::strerror(errno);
         return error.empty();
     }
     if (errno != ENOENT) {
-        error = "TPX_PRINTER: " + setting + ": " + std::strerror(errno);
+        error = "TPX_PRINTER: " + shown(setting) + ": " + std::strerror(errno);
         return false;
     }
     if (setting.rfind("/dev/", 0) == 0) {
-        error = "TPX_PRINTER: no device " + setting + " (is the printer connected?)";
+        error = "TPX_PRINTER: no device " + shown(setting) + " (is the printer connected?)";
         return false;
     }
     // A file that does not exist yet: its directory must take it.
     const std::size_t slash = setting.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : setting.substr(0, slash);
     if (::access(dir.c_str(), W_OK | X_OK) != 0) {
-        error = "TPX_PRINTER: cannot create " + setting + ": " + std::strerror(errno);
+        error = "TPX_PRINTER: cannot create " + shown(setting) + ": " + std::strerror(errno);
         return false;
     }
     return true;
@@ -274,23 +295,29 @@ bool checkLiveFileSetting(const std::string& setting, std::string& path, std::st
     if (path[0] != '/') {
         char cwd[4096];
         if (!::getcwd(cwd, sizeof cwd)) {
-            error = "TPX_LIVE_FILE: " + setting + ": " + std::strerror(errno);
+            error = "TPX_LIVE_FILE: " + shown(setting) + ": " + std::strerror(errno);
             return false;
         }
         path = std::string(cwd) + "/" + setting;
     }
     struct stat st;
     if (path.back() == '/' || (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
-        error = "TPX_LIVE_FILE: " + setting + " is a directory";
+        error = "TPX_LIVE_FILE: " + shown(setting) + " is a directory";
         return false;
     }
     const std::string dir = path.substr(0, path.rfind('/') + 1);
     if (!isDirectory(dir)) {
-        error = "TPX_LIVE_FILE: no directory " + dir + " for " + setting;
+        error = "TPX_LIVE_FILE: no directory " + shown(dir) + " for " + shown(setting);
         return false;
     }
     if (::access(dir.c_str(), W_OK | X_OK) != 0) {
-        error = "TPX_LIVE_FILE: cannot create files in " + dir + ": " + std::strerror(errno);
+        error = "TPX_LIVE_FILE: cannot create files in " + shown(dir) + ": " + std::strerror(errno);
+        return false;
+    }
+    // What the first write does (a name too long for the file system shows
+    // only here).
+    if (!canReplaceFile(path, error)) {
+        error = "TPX_LIVE_FILE: cannot create a file beside " + shown(setting) + error.substr(error.rfind(':'));
         return false;
     }
     return true;
@@ -307,7 +334,7 @@ bool readHostSettings(HostSettings& s, const char* stem, bool create, std::strin
         if (!parseSoundSetting(std::getenv("TPX_SOUND"), s.sound, error)) return false;
         if (const char* v = std::getenv("TPX_TITLE"); v && *v) {
             if (std::strcmp(v, "off") != 0 && std::strcmp(v, "on") != 0) {
-                error = std::string("TPX_TITLE: \"") + v + "\" is not a choice (\"off\", or \"on\", the default)";
+                error = "TPX_TITLE: \"" + shown(v) + "\" is not a choice (\"off\", or \"on\", the default)";
                 return false;
             }
             s.title = std::strcmp(v, "on") == 0;

@@ -56,6 +56,12 @@ inline constexpr const char* ADOPTED_RECORD = ".copied-from";
 bool adoptOldDataFiles(const std::string& fromDir, const std::string& toDir, const std::vector<std::string>& names,
                        std::vector<std::string>& copied, std::string& error);
 
+// A setting's value as its error line shows it: the first SHOWN_VALUE_MAX
+// characters of the locale, then an ellipsis ("\u2026" in UTF-8, else "...")
+// when there is more, so a huge value does not flood the line.
+inline constexpr std::size_t SHOWN_VALUE_MAX = 64;
+std::string shownSettingValue(const std::string& value);
+
 // TPX_SERIAL "device[:CTS|:DCD]" (CTS when no line is named).
 bool parseSerialSetting(const std::string& setting, std::string& device, std::string& line, std::string& error);
 // Whether TPX_PRINTER can plainly not work: a command that is empty, a file

@@ -100,11 +100,30 @@ std::string liveFileText(const StatusText& s) {
     return out;
 }
 
-bool replaceFile(const std::string& path, const std::string& content, std::string& error) {
+namespace {
+// The temporary file of a replacement, beside the file: ".NAME.XXXXXX".
+std::string temporaryPattern(const std::string& path) {
     const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temp = (slash == std::string::npos ? "" : dir) + "." + base + ".XXXXXX";
+    return dir + "." + base + ".XXXXXX";
+}
+}  // namespace
+
+bool canReplaceFile(const std::string& path, std::string& error) {
+    std::string temp = temporaryPattern(path);
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot create a file beside " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return true;
+}
+
+bool replaceFile(const std::string& path, const std::string& content, std::string& error) {
+    std::string temp = temporaryPattern(path);
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         error = "cannot create a file beside " + path + ": " + std::strerror(errno);

@@ -33,6 +33,9 @@ std::string liveFileText(const StatusText& s);
 // Writes a temporary file beside path and renames it over path, so a reader
 // sees the old text or the new, never a part.
 bool replaceFile(const std::string& path, const std::string& text, std::string& error);
+// Whether replaceFile can work there: makes and removes the temporary file
+// the first replacement makes (its name is longer than path's).
+bool canReplaceFile(const std::string& path, std::string& error);
 // The environment of an alarm command: this one's, with TPX_ALARM, TPX_EVENT
 // (UTF-8) and TPX_TIMER set from the alarm.
 std::vector<std::string> alarmEnvironment(char** environment, const Alarm& a);

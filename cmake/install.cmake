@@ -9,21 +9,22 @@ set(TPX_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/temporix)
 
 install(TARGETS tpx16 tpx32 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The manual page and the changelog, filled in and compressed as Debian wants
+# The manual page (section 1, a utility) and the changelog, filled in and compressed as Debian wants
 # (gzip -9n: the same bytes on every build). configure_file makes the build
 # run this again whenever a source changes. tpx32's page links to tpx16's.
 set(TPX_DOC_BUILD ${CMAKE_BINARY_DIR}/doc)
-configure_file(${CMAKE_SOURCE_DIR}/doc/tpx16.6.in ${TPX_DOC_BUILD}/tpx16.6 @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/doc/tpx16.1.in ${TPX_DOC_BUILD}/tpx16.1 @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${TPX_DOC_BUILD}/changelog @ONLY)
-foreach(doc tpx16.6 changelog)
+foreach(doc tpx16.1 changelog)
   execute_process(COMMAND gzip -9nkf ${doc} WORKING_DIRECTORY ${TPX_DOC_BUILD} RESULT_VARIABLE gzip_result)
   if(NOT gzip_result EQUAL 0)
     message(FATAL_ERROR "gzip of ${TPX_DOC_BUILD}/${doc} failed")
   endif()
 endforeach()
-file(CREATE_LINK tpx16.6.gz ${TPX_DOC_BUILD}/tpx32.6.gz SYMBOLIC)
+file(CREATE_LINK tpx16.1.gz ${TPX_DOC_BUILD}/tpx32.1.gz SYMBOLIC)
 
-install(FILES ${TPX_DOC_BUILD}/tpx16.6.gz ${TPX_DOC_BUILD}/tpx32.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${TPX_DOC_BUILD}/tpx16.1.gz ${TPX_DOC_BUILD}/tpx32.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The copyright file carries the licence (LICENSE at the root) in full.
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/packaging/copyright ${TPX_DOC_BUILD}/changelog.gz
         DESTINATION ${TPX_DOC_DIR})
 

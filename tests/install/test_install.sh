@@ -29,11 +29,24 @@ fi
 for f in bin/tpx16 bin/tpx32; do
     check "$f is installed and runs" test -x "$prefix/$f"
 done
-for f in share/man/man6/tpx16.6.gz share/man/man6/tpx32.6.gz \
+for f in share/man/man1/tpx16.1.gz share/man/man1/tpx32.1.gz \
          share/doc/temporix/README.md share/doc/temporix/copyright share/doc/temporix/changelog.gz; do
     check "$f is installed" test -s "$prefix/$f"
 done
-check "tpx32's page is a link to tpx16's" test "$(readlink "$prefix/share/man/man6/tpx32.6.gz")" = tpx16.6.gz
+check "tpx32's page is a link to tpx16's" test "$(readlink "$prefix/share/man/man1/tpx32.1.gz")" = tpx16.1.gz
+
+# The licence: the copyright file in the machine-readable format, naming the
+# licence of LICENSE (MIT, which that format calls Expat) and carrying its
+# text word for word.
+copyright=$prefix/share/doc/temporix/copyright
+check "the copyright file is machine-readable" \
+    has_line "$copyright" "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
+check "the copyright file's files are the Temporix developers'" has_line "$copyright" "Copyright: 2026 the Temporix developers"
+check "the copyright file names the licence" has_line "$copyright" "License: Expat"
+check "LICENSE is the MIT licence of the Temporix developers" \
+    bash -c "head -n 3 '$(dirname "$0")/../../LICENSE' | tr '\n' ' ' | grep -q -x -F 'MIT License  Copyright (c) 2026 the Temporix developers '"
+check "the copyright file carries the licence's text" \
+    bash -c "diff <(sed -n '/^Permission/,\$p' '$(dirname "$0")/../../LICENSE') <(sed -n '/^License: Expat\$/,\$p' '$copyright' | sed '1d; /^ Permission/,\$!d; s/^ //; s/^\.\$//')"
 
 # says_version PROGRAM: its --version names it and this version.
 says_version() { test "$(LANG=C.UTF-8 "$1" --version)" = "Temporix ◄► ${1##*tpx} (tpx${1##*tpx}) $version"; }
@@ -48,17 +61,17 @@ check "the installed tpx16 keeps its data in \$XDG_DATA_HOME/temporix" \
 page=$dir/tpx16.txt
 for prog in tpx16 tpx32; do
     for locale in C C.UTF-8; do
-        LC_ALL=$locale MANWIDTH=80 man --warnings -l "$prefix/share/man/man6/$prog.6.gz" \
+        LC_ALL=$locale MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$prog.1.gz" \
             >"$dir/$prog.$locale.txt" 2>"$dir/$prog.$locale.err"
-        check "man --warnings -l $prog.6.gz in $locale: no warnings" test ! -s "$dir/$prog.$locale.err"
+        check "man --warnings -l $prog.1.gz in $locale: no warnings" test ! -s "$dir/$prog.$locale.err"
         [ -s "$dir/$prog.$locale.err" ] && cat "$dir/$prog.$locale.err"
     done
-    check "man -l $prog.6.gz shows the page" has_text "$dir/$prog.C.txt" "tpx16, tpx32 - a full-screen computer chronograph"
+    check "man -l $prog.1.gz shows the page" has_text "$dir/$prog.C.txt" "tpx16, tpx32 - a full-screen computer chronograph"
 done
 cp "$dir/tpx16.C.txt" "$page"
-check "the page carries version $version" grep -q -E "^Temporix $version +[0-9]{4}-[0-9]{2}-[0-9]{2} +TPX16\(6\)$" "$page"
-check "man finds tpx32 in section 6 of the prefix" \
-    bash -c "LC_ALL=C MANPAGER=cat man -M '$prefix/share/man' 6 tpx32 | grep -q -F 'tpx16, tpx32 - a full-screen'"
+check "the page carries version $version" grep -q -E "^Temporix $version +[0-9]{4}-[0-9]{2}-[0-9]{2} +TPX16\(1\)$" "$page"
+check "man finds tpx32 in section 1 of the prefix" \
+    bash -c "LC_ALL=C MANPAGER=cat man -M '$prefix/share/man' 1 tpx32 | grep -q -F 'tpx16, tpx32 - a full-screen'"
 
 # section NAME: the rendered text of one section of the page.
 section() { awk -v s="$1" '/^[A-Z]/ { on = ($0 == s) } on' "$page"; }
@@ -114,8 +127,8 @@ dpkg-deb --contents "$deb" >"$dir/contents.txt"
 awk '{ path = $6; for (i = 7; i <= NF; i++) path = path " " $i; print $1, $2, path }' "$dir/contents.txt" >"$dir/files.txt"
 for entry in "-rwxr-xr-x root/root ./usr/bin/tpx16" \
              "-rwxr-xr-x root/root ./usr/bin/tpx32" \
-             "-rw-r--r-- root/root ./usr/share/man/man6/tpx16.6.gz" \
-             "lrwxrwxrwx root/root ./usr/share/man/man6/tpx32.6.gz -> tpx16.6.gz" \
+             "-rw-r--r-- root/root ./usr/share/man/man1/tpx16.1.gz" \
+             "lrwxrwxrwx root/root ./usr/share/man/man1/tpx32.1.gz -> tpx16.1.gz" \
              "-rw-r--r-- root/root ./usr/share/doc/temporix/README.md" \
              "-rw-r--r-- root/root ./usr/share/doc/temporix/copyright" \
              "-rw-r--r-- root/root ./usr/share/doc/temporix/changelog.gz"; do
@@ -129,6 +142,7 @@ for prog in tpx16 tpx32; do
     check "the package's $prog is stripped" bash -c "file -L '$dir/root/usr/bin/$prog' | grep -q ', stripped'"
     check "the package's $prog --version says $version" says_version "$dir/root/usr/bin/$prog"
 done
+check "the package carries the licence in its copyright file" cmp -s "$copyright" "$dir/root/usr/share/doc/temporix/copyright"
 check "the package's changelog is of version $version" \
     bash -c "zcat '$dir/root/usr/share/doc/temporix/changelog.gz' | head -n 1 | grep -q -x -F 'temporix ($version) unstable; urgency=medium'"
 

@@ -84,6 +84,30 @@ Nanos Machine::nextEventTime() {
     return t;
 }
 
+Nanos Machine::nextInputTime() {
+    std::lock_guard<std::mutex> g(inputLock_);
+    return input_.empty() ? NEVER : input_.front().t;
+}
+
+Nanos Machine::firstTimerEventAfter(Nanos t) const {
+    Nanos pit = systemTickFrom(t + 1);
+    if (rtc.periodicEnabled()) {
+        const Nanos r = rtc.nextTickAfter(t);
+        if (r < pit) pit = r;
+    }
+    return pit;
+}
+
+Nanos Machine::systemTickInstant(std::uint32_t n) {
+    Access a(*this);
+    return start_ + SystemTimer::tickTime(timer.nextTick + (n == 0 ? 0 : n - 1));
+}
+
+Nanos Machine::nextClockSecond() {
+    Access a(*this);
+    return rtc.nextSecondAfter(lastClockRead_);
+}
+
 void Machine::dispatchUntil(Nanos t) {
     if (dispatchDepth_ > 0) return;
     ++dispatchDepth_;
@@ -107,6 +131,7 @@ void Machine::dispatchUntil(Nanos t) {
         Nanos next = pit < rtcTick ? pit : rtcTick;
         if (in < next) next = in;
         if (next > t) break;
+        eventStamp_ = next;
         if (next == pit) {
             ++timer.nextTick;
             raiseIrq(0);
@@ -271,6 +296,14 @@ void Machine::idle(Nanos maxWait) {
     }
     if (maxWait == NEVER) backend.idle(*this);
     else backend.idleUntil(*this, backend.now() + maxWait);
+}
+
+void Machine::haltUntil(Nanos deadline) {
+    {
+        Access a(*this);
+    }
+    backend.haltUntil(*this, deadline);
+    Access a(*this);
 }
 
 void Machine::idleUntilChanged(std::initializer_list<const std::atomic<std::uint16_t>*> words, Nanos maxWait) {

@@ -95,6 +95,11 @@ public:
     // then (everything owed is dispatched at the next access). May return
     // early; the caller checks again.
     virtual void sleepUntil(Machine& m, Nanos instant) { idleUntil(m, instant); }
+    // Nothing but input can change what the foreground polls before
+    // `deadline`: sleep until an input event is due or the deadline comes;
+    // the interrupts due meanwhile end nothing and are dispatched, in order,
+    // when it wakes. May return early; the caller checks again.
+    virtual void haltUntil(Machine& m, Nanos deadline) { idleUntil(m, deadline); }
     // Called on every foreground access before the dispatcher catches up.
     virtual void foregroundAccess(Machine&) {}
     // The dispatcher ran the event stamped at t.
@@ -147,6 +152,24 @@ public:
     // Halt until an interrupt: returns once the dispatcher has run something
     // (or after maxWait, for loops that poll at a pace of their own).
     void idle(Nanos maxWait = NEVER);
+    // Tickless halt: the foreground polls nothing that an interrupt other
+    // than input changes before `deadline` (a timeline instant). It sleeps
+    // until an input event (key, mouse report, serial line, Print Screen) is
+    // dispatched or the deadline passes; the timer ticks due in between are
+    // not delivered one by one as it sleeps but all at its wake, in order,
+    // each with its own stamp, before anything later.
+    void haltUntil(Nanos deadline);
+    // Instant of the n-th system-timer tick not yet dispatched (1: the next).
+    Nanos systemTickInstant(std::uint32_t n);
+    // Instant of the first system-timer tick at or after t.
+    Nanos systemTickFrom(Nanos t) const { return start_ + SystemTimer::tickTime(SystemTimer::firstTickFrom(t - start_)); }
+    // Instant at which the clock's next second after its last reading
+    // (INT 1Ah 02h) begins.
+    Nanos nextClockSecond();
+    // How many idle polls (INT 28h) one system-timer tick holds: an idle
+    // poll lasts until the next interrupt, and an idle machine has no
+    // interrupt but the tick.
+    static constexpr std::uint32_t IDLE_POLLS_PER_TICK = 1;
     // A loop that polls flags only interrupt handlers change: halt until one
     // of them changes (or maxWait passes), however many interrupts run in
     // between. On the host the foreground then sleeps through the ticks.
@@ -197,6 +220,13 @@ public:
     void dispatchUntil(Nanos t);
     // Instant of the next event the dispatcher owes (NEVER if none).
     Nanos nextEventTime();
+    // Instant of the next input event posted and not yet dispatched (NEVER).
+    Nanos nextInputTime();
+    // The first timer tick (system timer, or periodic interrupt when it is
+    // enabled) stamped strictly after t.
+    Nanos firstTimerEventAfter(Nanos t) const;
+    // Stamp of the event whose handler runs now (in a handler).
+    Nanos eventStamp() const { return eventStamp_; }
     // Instant of the next system-timer tick (the BIOS tick count's next step).
     Nanos nextSystemTick() const { return start_ + SystemTimer::tickTime(timer.nextTick); }
     std::recursive_mutex& interruptLock() { return lock_; }
@@ -265,6 +295,7 @@ private:
     Nanos start_ = 0;
     Nanos rtcCursor_ = 0;  // ticks up to this instant have been dispatched
     Nanos lastClockRead_ = 0;  // instant of the last INT 1Ah 02h
+    Nanos eventStamp_ = 0;
     InputEvent latchedMouse_{};
     std::uint8_t retraceBit_ = 0;
     bool mouseLatched_ = false;

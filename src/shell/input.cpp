@@ -158,15 +158,44 @@ bool clockRefresh(Program& p) {
     return true;
 }
 
+namespace {
+
+// A tick before the clock's next second may already read it when the poll
+// comes a little late; one that much earlier cannot.
+constexpr Nanos CLOCK_READ_MARGIN = 1'000'000;
+
+// The system tick at which the next poll can find something that no input
+// brings: the clock refresh, 18 ticks after the last one and not before the
+// clock's next second (the poll has just read the clock).
+Nanos nextRefreshTick(Program& p) {
+    p.m.disableInterrupts();
+    const unsigned ticks = p.shell.refreshTicks;
+    const Nanos due = ticks < 18 ? p.m.systemTickInstant(18 - ticks)
+                                 : p.m.systemTickFrom(p.m.nextClockSecond() - CLOCK_READ_MARGIN);
+    p.m.enableInterrupts();
+    return due;
+}
+
+}  // namespace
+
 InputEvent waitEvent(Program& p, WaitMode mode) {
     ShellState& s = p.shell;
+    // After a poll that found nothing: the tick of the next refresh. The
+    // first poll (the caller may have worked since the last one, or holds a
+    // button whose auto-repeat counts polls) waits for the next interrupt.
+    Nanos refreshDue = NEVER;
     for (;;) {
         // Idle time for DOS: waits for the next interrupt, which also paces
-        // the polls that auto-repeat counts while a button is held.
-        if (mode != WaitMode::Busy) {
+        // the polls that auto-repeat counts while a button is held. Between
+        // two polls that find nothing, the ticks that change nothing they
+        // see wake nothing.
+        if (refreshDue != NEVER) {
+            p.m.haltUntil(refreshDue);
+        } else if (mode != WaitMode::Busy) {
             Regs r;
             p.m.interrupt(0x28, r);
         }
+        refreshDue = NEVER;
         InputEvent ev;
         bool haveMouse = false;
         if (p.config.mouse()) {
@@ -208,8 +237,10 @@ InputEvent waitEvent(Program& p, WaitMode mode) {
         p.m.interrupt(0x16, r);
         if (r.zero) {
             clockRefresh(p);
+            const bool printing = s.printScreenRequest && s.printerIdle;
             servePrintScreen(p);
             if (mode != WaitMode::Wait) return InputEvent{};
+            if (!printing) refreshDue = nextRefreshTick(p);
             continue;
         }
         r = Regs{};

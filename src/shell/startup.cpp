@@ -374,18 +374,12 @@ void setUpMouse(Program& p) {
 
 // Auto-repeat delays are counts of input polls. A poll waits for the next
 // interrupt, so the polls made during one timer tick tell how many a second
-// come; the delays are half a second and a twentieth of one.
+// come; the delays are half a second and a twentieth of one. The emulated
+// processor knows that figure, so the first frame does not wait a whole
+// tick for it.
 void measureRepeatDelays(Program& p) {
     ShellState& s = p.shell;
-    std::uint32_t t = s.tickCounter;
-    while (s.tickCounter == t) p.m.idle();
-    t = s.tickCounter;
-    std::uint32_t passes = 0;
-    while (s.tickCounter == t) {
-        Regs r;
-        p.m.interrupt(0x28, r);
-        ++passes;
-    }
+    const std::uint32_t passes = Machine::IDLE_POLLS_PER_TICK;
     const std::uint32_t perSecond = passes * 1193182u / 65536u;
     std::uint32_t first = perSecond / 2, next = perSecond / 20;
     if (next == 0) next = 1;

@@ -259,6 +259,90 @@ TEST(Dispatch, RtcTicksAlignWithTheClockSecond) {
     EXPECT_EQ(onSecond, 1);
 }
 
+// The tickless halt: the system timer's ticks wake nothing while the
+// foreground sleeps; when input ends the halt, every tick owed comes first,
+// in order and each with its own stamp, and none comes twice.
+struct TickLog {
+    Machine* m;
+    std::vector<Nanos> stamps;  // of the ticks, as dispatched
+    std::vector<std::size_t> ticksAtKey;
+    std::vector<Nanos> keyStamps;
+};
+
+void logTicksAndKeys(Machine& m, TickLog& log) {
+    m.setVector(0x08, Handler::to<[](TickLog& l, Regs&) { l.stamps.push_back(l.m->eventStamp()); }>(&log));
+    m.setVector(0x09, Handler::to<[](TickLog& l, Regs&) {
+                    if (l.m->in(0x60) & 0x80) return;
+                    l.ticksAtKey.push_back(l.stamps.size());
+                    l.keyStamps.push_back(l.m->eventStamp());
+                }>(&log));
+}
+
+// Every stamp is the next system tick's own instant: in order, none left out,
+// none twice.
+void expectConsecutiveTicks(const Machine& m, const std::vector<Nanos>& stamps) {
+    for (std::size_t i = 0; i < stamps.size(); ++i)
+        ASSERT_EQ(stamps[i], m.startTime() + SystemTimer::tickTime(static_cast<std::int64_t>(i) + 1)) << i;
+}
+
+TEST(Dispatch, TicksOwedAcrossALongHaltComeInOrderBeforeTheInputThatEndsIt) {
+    Simulation sim;
+    Machine& m = *sim.machine;
+    TickLog log{&m, {}, {}, {}};
+    logTicksAndKeys(m, log);
+    sim.until(30);
+    const Nanos key = m.now() + 3'300'000'000;
+    m.postKey(key, ScanCode{0x1E}, 0x1E61);
+    const std::uint64_t before = m.activityCount();
+    m.haltUntil(m.now() + 20 * NANOS_PER_SECOND);
+    // It woke for the key, not for any of the 60 ticks before it.
+    EXPECT_GE(m.now(), key);
+    EXPECT_LT(m.now() - key, 100'000);
+    const std::size_t owed = static_cast<std::size_t>(SystemTimer::firstTickFrom(key + 1 - m.startTime()) - 1);
+    EXPECT_EQ(owed, 60u);
+    ASSERT_EQ(log.ticksAtKey.size(), 1u);
+    EXPECT_EQ(log.ticksAtKey[0], owed);
+    EXPECT_EQ(log.keyStamps[0], key);
+    EXPECT_EQ(log.stamps.size(), owed);
+    expectConsecutiveTicks(m, log.stamps);
+    // One dispatch for each tick and for the key: nothing ran twice.
+    EXPECT_EQ(m.activityCount() - before, owed + 1);
+    EXPECT_EQ(m.biosTicks(), 0u) << "the BIOS handler was replaced";
+}
+
+TEST(Dispatch, ADeadlineEndsTheHaltAtItsTickAndTheBiosCountIsExactThen) {
+    Simulation sim;
+    Machine& m = *sim.machine;
+    sim.until(30);
+    // The BIOS handler stays: its count is read right after each halt.
+    for (std::uint32_t n : {1u, 18u, 40u, 5u}) {
+        const std::uint32_t ticks = m.biosTicks();
+        const Nanos due = m.systemTickInstant(n);
+        m.haltUntil(due);
+        EXPECT_GE(m.now(), due) << n;
+        EXPECT_LT(m.now() - due, 100'000) << n;
+        EXPECT_EQ(m.biosTicks() - ticks, n) << n;
+    }
+    // A halt in pieces and a key: the ticks of all of them, once each.
+    TickLog log{&m, {}, {}, {}};
+    Simulation fresh;
+    Machine& f = *fresh.machine;
+    log.m = &f;
+    logTicksAndKeys(f, log);
+    fresh.until(30);
+    f.haltUntil(f.systemTickInstant(10));
+    f.haltUntil(f.systemTickFrom(f.now() + 700'000'000));
+    const Nanos key = f.now() + 123'456'789;
+    f.postKey(key, ScanCode{0x1F}, 0x1F73);
+    f.haltUntil(f.now() + 10 * NANOS_PER_SECOND);
+    f.haltUntil(f.systemTickInstant(3));
+    expectConsecutiveTicks(f, log.stamps);
+    ASSERT_EQ(log.keyStamps.size(), 1u);
+    EXPECT_EQ(log.keyStamps[0], key);
+    EXPECT_EQ(f.startTime() + SystemTimer::tickTime(static_cast<std::int64_t>(log.ticksAtKey[0])) <= key, true);
+    EXPECT_GT(f.startTime() + SystemTimer::tickTime(static_cast<std::int64_t>(log.ticksAtKey[0]) + 1), key);
+}
+
 TEST(Rtc, BcdSetAndReadRoundTrip) {
     Simulation sim;
     Machine& m = *sim.machine;

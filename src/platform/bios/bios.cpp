@@ -424,7 +424,15 @@ struct BiosServices {
     }
 
     static void nothing(Machine&, Regs&) {}
-    static void dosIdle(Machine& m, Regs&) { m.idle(); }
+    static void dosIdle(Machine& m, Regs&) {
+        {
+            A a(m);
+            // A key already waits: the idle time ends at once (type-ahead is
+            // read at the pace it came, not one key a tick).
+            if (!m.keyBuffer.empty()) return;
+        }
+        m.idle();
+    }
 };
 
 void Machine::installBios() {

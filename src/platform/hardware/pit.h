@@ -14,6 +14,14 @@ struct SystemTimer {
     static Nanos tickTime(std::int64_t k) {
         return static_cast<Nanos>((static_cast<__int128>(k) * 65536 * NANOS_PER_SECOND + INPUT_HZ - 1) / INPUT_HZ);
     }
+    // The first tick at or after instant t (counted from the start).
+    static std::int64_t firstTickFrom(Nanos t) {
+        if (t <= 0) return 0;
+        std::int64_t k = static_cast<std::int64_t>(static_cast<__int128>(t) * INPUT_HZ / (65536 * NANOS_PER_SECOND));
+        while (tickTime(k) < t) ++k;
+        while (k > 0 && tickTime(k - 1) >= t) --k;
+        return k;
+    }
     std::int64_t nextTick = 1;
 
     // Channel 2.

@@ -98,7 +98,7 @@ void HostBackend::interruptThread() {
         if (waiting == Wait::Watch) wake = horizon + WATCH_BATCH;
         std::unique_lock<std::mutex> lk(wakeMutex_);
         auto woken = [&] { return wakeRequested_ || stopping_; };
-        if (waiting == Wait::Halt || waiting == Wait::Sleep)
+        if (waiting == Wait::Halt || waiting == Wait::Sleep || waiting == Wait::Tickless)
             wakeCv_.wait(lk, woken);
         else
             wakeCv_.wait_until(lk, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(wake)), woken);
@@ -145,7 +145,7 @@ void HostBackend::foregroundAccess(Machine& m) {
 void HostBackend::foregroundWait(Machine& m, Wait kind, Nanos until, const WatchedWords* words, std::uint64_t inputs) {
     if (terminal_) terminal_->videoMaybeChanged();
     // Bounded, so a wait with interrupts disabled cannot hang for good.
-    const Nanos limit = monotonicNanos() + (kind == Wait::Halt ? IDLE_LIMIT : SLEEP_LIMIT);
+    const Nanos limit = monotonicNanos() + (kind == Wait::Halt ? IDLE_LIMIT : kind == Wait::Tickless ? HALT_LIMIT : SLEEP_LIMIT);
     if (until > limit) until = limit;
     std::unique_lock<std::mutex> lk(idleMutex_);
     waiting_ = kind;
@@ -164,7 +164,7 @@ void HostBackend::foregroundWait(Machine& m, Wait kind, Nanos until, const Watch
         if (inputPosts_.load(std::memory_order_relaxed) != inputs) return true;
         // A halted one ends the program at its next idle on a termination
         // request; a run's loops do not look (the terminal ends a run).
-        return kind == Wait::Halt && m.terminationSignal.load() != 0;
+        return (kind == Wait::Halt || kind == Wait::Tickless) && m.terminationSignal.load() != 0;
     });
     waiting_ = Wait::None;
     watched_ = nullptr;
@@ -182,6 +182,12 @@ void HostBackend::idleUntil(Machine& m, Nanos deadline) {
     Nanos next;
     {
         std::lock_guard<std::recursive_mutex> g(m.interruptLock());
+        // An input due already (posted since the last dispatch) ends the
+        // halt at once.
+        if (m.nextInputTime() <= monotonicNanos()) {
+            Machine::Access a(m);
+            return;
+        }
         next = m.nextEventTime();
         // Fast periodic ticks wake it in batches; a wait on the BIOS tick
         // count still wakes at that tick.
@@ -189,6 +195,21 @@ void HostBackend::idleUntil(Machine& m, Nanos deadline) {
         if (next < floor) next = std::min(floor, m.nextSystemTick());
     }
     foregroundWait(m, Wait::Halt, next < deadline ? next : deadline, nullptr, inputs);
+    Machine::Access a(m);
+}
+
+void HostBackend::haltUntil(Machine& m, Nanos deadline) {
+    // Only input ends it before the deadline: the ticks meanwhile are
+    // dispatched, in order, by the access at the wake (the interrupt thread
+    // sleeps too). Counted first: input posted after it wakes the wait.
+    const std::uint64_t inputs = inputPosts_.load(std::memory_order_relaxed);
+    const Nanos input = m.nextInputTime();
+    if (input <= monotonicNanos()) {
+        Machine::Access a(m);
+        return;
+    }
+    // A break code stamped ahead of time is input too.
+    foregroundWait(m, Wait::Tickless, input < deadline ? input : deadline, nullptr, inputs);
     Machine::Access a(m);
 }
 

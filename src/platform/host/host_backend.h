@@ -28,6 +28,8 @@ public:
     static constexpr Nanos BATCH_CEILING = 100'000'000;
     // Longest single wait of an idle foreground.
     static constexpr Nanos IDLE_LIMIT = 100'000'000;
+    // Longest single tickless halt (it checks again after it).
+    static constexpr Nanos HALT_LIMIT = 5'000'000'000;
     // Longest single sleep of a foreground that waits for a flag or the
     // clock's second (it checks again after it).
     static constexpr Nanos SLEEP_LIMIT = 1'000'000'000;
@@ -44,6 +46,7 @@ public:
     void idleUntil(Machine& m, Nanos deadline) override;
     void idleWatching(Machine& m, const WatchedWords& words, Nanos deadline) override;
     void sleepUntil(Machine& m, Nanos instant) override;
+    void haltUntil(Machine& m, Nanos deadline) override;
     void countingLoop(Machine& m, std::atomic<std::uint16_t>& stop, std::uint64_t& count) override;
     void foregroundAccess(Machine& m) override;
     void inputPosted() override;
@@ -82,7 +85,7 @@ private:
     void wakeDispatcher();
     // Sleeps the foreground until `until`, an input, a stop, or (watching)
     // a change of the watched words seen by the dispatcher.
-    enum class Wait { None, Halt, Sleep, Watch };
+    enum class Wait { None, Halt, Tickless, Sleep, Watch };
     // `inputs` is the count of posted inputs the foreground has accounted for.
     void foregroundWait(Machine& m, Wait kind, Nanos until, const WatchedWords* words, std::uint64_t inputs);
 

@@ -62,13 +62,22 @@ void SimBackend::checkProgress(Machine& m, Nanos before, std::uint64_t activityB
     if (++stalledIdles_ >= STALL_LIMIT) throw SimulationStalled{};
 }
 
-void SimBackend::step(Machine& m, Nanos until) {
+void SimBackend::step(Machine& m, Nanos until, bool ticksWake) {
     const Nanos before = now_;
     const std::uint64_t activityBefore = m.activityCount();
     const std::size_t callbacksBefore = callbacks_.size();
     {
         std::lock_guard<std::recursive_mutex> g(m.interruptLock());
-        Nanos next = m.nextEventTime();
+        Nanos next = ticksWake ? m.nextEventTime() : m.nextInputTime();
+        if (!ticksWake) {
+            // The run ends at the first idle after the script's end: the
+            // last poll falls where a tick-by-tick idle would have made it.
+            const Nanos end = lastScript_ + settle < limit ? lastScript_ + settle : limit;
+            if (now_ <= end) {
+                const Nanos last = m.firstTimerEventAfter(end);
+                if (last < next) next = last;
+            }
+        }
         if (!callbacks_.empty() && callbacks_.begin()->first < next) next = callbacks_.begin()->first;
         if (until < next) next = until;
         if (next > now_) now_ = next;
@@ -82,6 +91,11 @@ void SimBackend::step(Machine& m, Nanos until) {
 void SimBackend::idleUntil(Machine& m, Nanos deadline) {
     if (now_ > lastScript_ + settle || now_ > limit) throw SimulationEnd{};
     step(m, deadline);
+}
+
+void SimBackend::haltUntil(Machine& m, Nanos deadline) {
+    if (now_ > lastScript_ + settle || now_ > limit) throw SimulationEnd{};
+    step(m, deadline, false);
 }
 
 void SimBackend::sleepUntil(Machine& m, Nanos instant) {

@@ -39,6 +39,9 @@ public:
     // A wait for a known instant, as a loop polling the clock: the time
     // passes (events dispatched in order) without waiting for the script.
     void sleepUntil(Machine& m, Nanos instant) override;
+    // Time jumps to the next input, scripted call or the deadline; the ticks
+    // in between are dispatched in one batch on the way.
+    void haltUntil(Machine& m, Nanos deadline) override;
     void foregroundAccess(Machine& m) override;
     void dispatched(Nanos t) override;
     void speaker(Nanos t, bool on, std::uint32_t hz) override;
@@ -104,7 +107,7 @@ private:
     void runDue();
     // Moves virtual time to the next event or scripted call (at most to
     // `until`), dispatches what is due and runs the script.
-    void step(Machine& m, Nanos until);
+    void step(Machine& m, Nanos until, bool ticksWake = true);
     // Counts an idle that changed nothing; throws SimulationStalled.
     void checkProgress(Machine& m, Nanos before, std::uint64_t activityBefore);
     int stalledIdles_ = 0;

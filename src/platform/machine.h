@@ -111,6 +111,9 @@ public:
     virtual void consoleWrite(const std::uint8_t* data, std::size_t n) = 0;
     virtual std::uint8_t printerStatus() = 0;
     virtual std::uint8_t printerSend(std::uint8_t ch) = 0;
+    // A job mark (the status byte: for End, ready once the job is done,
+    // selected and busy while it is on its way, else the fault).
+    virtual std::uint8_t printerJob(PrintJobStep) { return PRINTER_NOT_BUSY | PRINTER_SELECTED; }
     // The High precision counting loop: adds 1 to count per pass until stop
     // reads FFFFh. On a real processor a tight loop; simulated, passes follow
     // virtual time.

@@ -152,16 +152,62 @@ void checkPrinterStatus(Program& p) {
     if (code != 0) showPrinterError(p, code);
 }
 
-bool printChar(Program& p, std::uint8_t c) {
+namespace {
+
+std::uint8_t printerJobCall(Program& p, PrintJobStep step) {
+    Regs r;
+    r.setAh(static_cast<std::uint8_t>(step));
+    r.dx = 0;
+    p.m.interrupt(0x17, r);
+    return r.ah();
+}
+
+// The report of a fault until the printer shows none (true) or the user
+// cancels (false). Before each look after Retry the printer is told, so that
+// it can try again (a print command is started once more with the job).
+bool answerFault(Program& p) {
     std::uint16_t& answer = p.print.printerAnswer;
-    answer = ANSWER_RETRY;
+    checkPrinterStatus(p);
+    while (answer == ANSWER_RETRY) {
+        printerJobCall(p, PrintJobStep::Retry);
+        checkPrinterStatus(p);
+    }
+    return answer != ANSWER_CANCEL;
+}
+
+// How often the end of a job looks again while the job is on its way.
+constexpr Nanos FINISH_POLL = 50'000'000;
+
+}  // namespace
+
+bool printChar(Program& p, std::uint8_t c) {
+    p.print.printerAnswer = ANSWER_RETRY;
     while (!sendPrinterChar(p, c)) {
-        do checkPrinterStatus(p);
-        while (answer == ANSWER_RETRY);
-        if (answer == ANSWER_CANCEL) return false;
+        if (!answerFault(p)) return false;
         // Ready now: the same character again.
     }
     return true;
+}
+
+void beginPrintJob(Program& p) { printerJobCall(p, PrintJobStep::Begin); }
+
+void dropPrintJob(Program& p) { printerJobCall(p, PrintJobStep::Drop); }
+
+bool endPrintJob(Program& p, bool boxed) {
+    for (;;) {
+        const std::uint8_t status = printerJobCall(p, PrintJobStep::End);
+        const bool fault = (status & (PRINTER_TIMEOUT | PRINTER_IO_ERROR | PRINTER_OUT_OF_PAPER)) != 0 ||
+                           !(status & PRINTER_SELECTED);
+        if (!fault && (status & PRINTER_NOT_BUSY)) return true;
+        if (!fault) {
+            // On its way: the command still takes it or has yet to exit.
+            if (boxed && printingCancelRequested(p, false)) return false;
+            p.m.idle(FINISH_POLL);
+            continue;
+        }
+        p.print.printerAnswer = ANSWER_RETRY;
+        if (!answerFault(p)) return false;
+    }
 }
 
 bool printLineEnd(Program& p, int n) {

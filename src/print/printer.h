@@ -24,6 +24,18 @@ bool printLineEnd(Program& p, int n);
 // A NUL-terminated string; Esc, Q or the Quit bar of the printing box cancel
 // between two characters.
 bool printString(Program& p, const std::uint8_t* text);
+// One print is one job for the printer's far end (one spooler job): a print
+// begins it before its first character and ends it after its last; a job
+// that stopped (cancelled, quit, a failed form feed) is dropped, so nothing
+// more of it is sent.
+void beginPrintJob(Program& p);
+// Waits until the printer has taken the whole job (a print command has
+// taken every byte and exited with status 0). A fault brings the printer
+// error report, as for a character: Retry has the job sent again, Cancel
+// gives it up. true when done, false when cancelled (the caller drops the
+// job). With the printing box open, Esc, Q and its Quit bar cancel too.
+bool endPrintJob(Program& p, bool boxed);
+void dropPrintJob(Program& p);
 // printerAnswer := 4, or the report of the first fault the status shows
 // with the user's choice (Retry 0, Cancel 1) in printerAnswer.
 void checkPrinterStatus(Program& p);

@@ -33,8 +33,10 @@ bool printRows(Program& p, RowText row, bool withBox) {
     return true;
 }
 
-void printImages(Program& p, std::uint16_t handle) {
-    const char* path = p.shell.dataFilePaths[PRN_FILE];
+// Prints every image of the open file, two to a page. true once the end of
+// the file was reached (the file is then closed); false when the job
+// stopped, with the file closed and kept, to be printed again.
+bool printImages(Program& p, std::uint16_t handle) {
     int counter = 1;
     for (;;) {
         Regs r;
@@ -45,10 +47,9 @@ void printImages(Program& p, std::uint16_t handle) {
         if (!dosSucceeded(p, callDos(p, r))) break;
         if (r.ax < SCREEN_IMAGE_SIZE) {
             closeFile(p, handle);
-            deleteFile(p, path);
-            // The last page held a single image.
-            if (counter % 2 == 0) sendPrinterChar(p, 0x0C);
-            return;
+            // The last page held a single image. A form feed that cannot go
+            // leaves the job unfinished, and the file is kept.
+            return counter % 2 != 0 || sendPrinterChar(p, 0x0C);
         }
         if (!printLineEnd(p, 4)) break;
         if (!printRows(p, [](int row, int col) { return imageBuffer[row * 82 + col]; }, true)) break;
@@ -59,7 +60,8 @@ void printImages(Program& p, std::uint16_t handle) {
             if (p.shell.pausePrinting) showPrintingPaused(p);
         }
     }
-    closeFile(p, handle);  // kept, to be printed again
+    closeFile(p, handle);
+    return false;
 }
 
 }  // namespace
@@ -101,7 +103,12 @@ void printImageFile(Program& p) {
     Regs r;
     r.ax = 0x3DA0;  // read, denying writes by others
     r.input = s.dataFilePaths[PRN_FILE];
-    if (dosSucceeded(p, callDos(p, r))) printImages(p, r.ax);
+    // One job for the whole file; the file goes only once the printer has
+    // taken all of it.
+    beginPrintJob(p);
+    bool done = dosSucceeded(p, callDos(p, r)) && printImages(p, r.ax) && endPrintJob(p, true);
+    if (done) deleteFile(p, s.dataFilePaths[PRN_FILE]);
+    else dropPrintJob(p);
     setReportFileName(p, ".CAL");
     s.screenImageAllowed = ON;
     s.imagePrintAllowed = ON;
@@ -126,8 +133,11 @@ void servePrintScreen(Program& p) {
     // A print screen in progress, or the mark of a failed one: dropped.
     if (!(p.m.peek(0x50, 0) & 1)) {
         p.m.poke(0x50, 0, 1);
-        if (printLineEnd(p, 4) && printRows(p, [&p](int row, int col) { return screenChar(p, row, col); }, false))
-            printLineEnd(p, 4);
+        beginPrintJob(p);
+        const bool done =
+            printLineEnd(p, 4) && printRows(p, [&p](int row, int col) { return screenChar(p, row, col); }, false) &&
+            printLineEnd(p, 4) && endPrintJob(p, false);
+        if (!done) dropPrintJob(p);
         p.m.poke(0x50, 0, 0);
         p.print.printerAnswer = ANSWER_RETRY;
     }

@@ -300,7 +300,8 @@ void printRecordReport(Program& p, const char* boxName, bool (*report)(Program&)
     openPrintingBox(p);
     const std::uint16_t imageAllowed = s.screenImageAllowed;
     s.screenImageAllowed = OFF;
-    report(p);
+    beginPrintJob(p);  // the whole report is one job
+    if (!(report(p) && endPrintJob(p, true))) dropPrintJob(p);
     closePrintingBox(p);
     setReportFileName(p, ".CAL");
     s.screenImageAllowed = imageAllowed;

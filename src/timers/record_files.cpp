@@ -306,13 +306,15 @@ void splitColumn(const LayoutState& l, const SplitRecord& rec, int e, int startA
 
 // ---- printing a file ------------------------------------------------------------
 
+// Prints every record of the file; true once its end was reached and the
+// file closed, false when the job stopped (the file closed and kept).
 template <typename Record>
-void printFileBody(Program& p, const RecordFile& f, Record& inMemory, bool (*report)(Program&)) {
+bool printFileBody(Program& p, const RecordFile& f, Record& inMemory, bool (*report)(Program&)) {
     const char* path = p.shell.dataFilePaths[f.pathIndex];
     Regs r;
     r.ax = 0x3DA0;  // read, denying writes by others
     r.input = path;
-    if (!dosSucceeded(p, callDos(p, r))) return;
+    if (!dosSucceeded(p, callDos(p, r))) return false;
     const std::uint16_t handle = r.ax;
     // A trailing piece shorter than a record must not overwrite the record
     // in memory, which a later Report prints.
@@ -324,10 +326,7 @@ void printFileBody(Program& p, const RecordFile& f, Record& inMemory, bool (*rep
         r.cx = Record::SIZE;
         r.buffer = buffer;
         if (!dosSucceeded(p, callDos(p, r))) break;
-        if (r.ax < Record::SIZE) {
-            if (closeFile(p, handle) == DosOutcome::Success) deleteFile(p, path);
-            return;
-        }
+        if (r.ax < Record::SIZE) return closeFile(p, handle) == DosOutcome::Success;
         std::memcpy(inMemory.bytes, buffer, Record::SIZE);
         if constexpr (std::is_same_v<Record, SplitRecord>) {
             RunStart& start = p.layouts.runStart;
@@ -339,6 +338,7 @@ void printFileBody(Program& p, const RecordFile& f, Record& inMemory, bool (*rep
         if (!report(p)) break;  // stopped: the file stays for another time
     }
     closeFile(p, handle);
+    return false;
 }
 
 template <typename Record>
@@ -350,7 +350,11 @@ void printFile(Program& p, const RecordFile& f, Record& inMemory, bool (*report)
     setReportFileName(p, f.extension);
     if constexpr (std::is_same_v<Record, SplitRecord>) p.layouts.displayDecimals = 2;
     openPrintingBox(p);
-    printFileBody(p, f, inMemory, report);
+    // One job for the whole file; the file goes only once the printer has
+    // taken all of it.
+    beginPrintJob(p);
+    if (printFileBody(p, f, inMemory, report) && endPrintJob(p, true)) deleteFile(p, s.dataFilePaths[f.pathIndex]);
+    else dropPrintJob(p);
     setReportFileName(p, ".CAL");
     s.screenImageAllowed = ON;
     s.printerIdle = ON;

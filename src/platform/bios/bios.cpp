@@ -182,6 +182,10 @@ struct BiosServices {
             case 0x00: r.setAh(m.backend.printerSend(r.al())); return;
             case 0x01:
             case 0x02: r.setAh(m.backend.printerStatus()); return;
+            case 0xF0:
+            case 0xF1:
+            case 0xF2:
+            case 0xF3: r.setAh(m.backend.printerJob(static_cast<PrintJobStep>(r.ah()))); return;
             default: return;
         }
     }

@@ -12,7 +12,7 @@ namespace tpx {
 
 HostBackend::HostBackend(const HostSettings& settings)
     : settings_(settings),
-      printer_(settings.printer, settings.printerRaw),
+      printer_(settings.printer, settings.printerRaw, PrinterSink::JOB_IDLE, printerLogPath()),
       status_(settings.liveFile, settings.alarmCommand) {}
 
 HostBackend::~HostBackend() { stop(); }
@@ -59,6 +59,16 @@ void HostBackend::stop() {
     thread_.join();
     wakeForeground();
     status_.stop();
+}
+
+std::uint8_t HostBackend::printerJob(PrintJobStep step) {
+    switch (step) {
+        case PrintJobStep::Begin: printer_.beginJob(); break;
+        case PrintJobStep::End: return printer_.endJob();
+        case PrintJobStep::Retry: printer_.retry(); break;
+        case PrintJobStep::Drop: printer_.dropJob(); break;
+    }
+    return PrinterSink::READY;
 }
 
 void HostBackend::statusChanged(const StatusText& s) {

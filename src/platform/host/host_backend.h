@@ -6,9 +6,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/host/host_printer.h"
 #include "platform/host/host_settings.h"
@@ -54,6 +57,12 @@ public:
     void consoleWrite(const std::uint8_t* data, std::size_t n) override;
     std::uint8_t printerStatus() override { return printer_.status(); }
     std::uint8_t printerSend(std::uint8_t ch) override { return printer_.send(ch); }
+    std::uint8_t printerJob(PrintJobStep step) override;
+    // At the end: a bounded wait for print commands still taking a job;
+    // the lines name what did not finish (see PrinterSink::finish).
+    std::vector<std::string> finishPrinting(const std::function<void()>& waiting) {
+        return printer_.finish(PrinterSink::EXIT_WAIT, waiting);
+    }
     void statusChanged(const StatusText& s) override;
     void alarm(const Alarm& a) override { status_.alarm(a); }
     HostStatus& status() { return status_; }

@@ -287,6 +287,12 @@ int hostMain(const HostProgram& program, int argc, char** argv) {
         }
         backend.stop();
         terminal.stop();
+        // The terminal is given back: a print command still taking its job
+        // gets a bounded time, and what did not finish is named.
+        const std::vector<std::string> unfinished = backend.finishPrinting([&name] {
+            std::fprintf(stderr, "%s: waiting for the print command to take its job...\n", name.c_str());
+        });
+        for (const std::string& line : unfinished) std::fprintf(stderr, "%s: %s\n", name.c_str(), line.c_str());
     }
     if (!settings.notice.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), settings.notice.c_str());
     return code;

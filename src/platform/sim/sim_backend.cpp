@@ -136,6 +136,37 @@ std::uint8_t SimBackend::printerSend(std::uint8_t ch) {
     return printerStatusByte;
 }
 
+std::uint8_t SimBackend::printerJob(PrintJobStep step) {
+    auto mend = [this] {
+        if (endFaulted_) printerStatusByte = statusBeforeFault_;
+        endFaulted_ = false;
+    };
+    switch (step) {
+        case PrintJobStep::Begin: jobMarks += 'B'; break;
+        case PrintJobStep::End:
+            if (!endFaults.empty()) {
+                const std::uint8_t f = endFaults.front();
+                endFaults.erase(endFaults.begin());
+                if (!endFaulted_) statusBeforeFault_ = printerStatusByte;
+                endFaulted_ = true;
+                printerStatusByte = f;
+                jobMarks += 'F';
+                return f;
+            }
+            jobMarks += 'E';
+            break;
+        case PrintJobStep::Retry:
+            jobMarks += 'R';
+            mend();
+            break;
+        case PrintJobStep::Drop:
+            jobMarks += 'D';
+            mend();
+            break;
+    }
+    return PRINTER_NOT_BUSY | PRINTER_SELECTED;
+}
+
 std::size_t SimBackend::writableBytes(std::size_t want) {
     if (diskRoom < 0) return want;
     const std::size_t n = want < static_cast<std::size_t>(diskRoom) ? want : static_cast<std::size_t>(diskRoom);

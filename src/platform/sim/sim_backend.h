@@ -48,6 +48,7 @@ public:
     void consoleWrite(const std::uint8_t* data, std::size_t n) override;
     std::uint8_t printerStatus() override { return printerStatusByte; }
     std::uint8_t printerSend(std::uint8_t ch) override;
+    std::uint8_t printerJob(PrintJobStep step) override;
     int injectedFault(FileOp op) override;
     void countingLoop(Machine& m, std::atomic<std::uint16_t>& stop, std::uint64_t& count) override;
     void statusChanged(const StatusText& s) override { statusReports.push_back({now_, s}); }
@@ -97,6 +98,12 @@ public:
     std::string console;
     std::string printed;
     std::uint8_t printerStatusByte = PRINTER_NOT_BUSY | PRINTER_SELECTED;
+    // The job marks as they came: B begin, E end (done), F end (failed),
+    // R retry, D drop.
+    std::string jobMarks;
+    // Faults the next job ends show, one each; the status shows it too until
+    // a Retry or a drop.
+    std::vector<std::uint8_t> endFaults;
 
     // Idles in a row without progress, or events dispatched at one instant,
     // before the simulation gives up.
@@ -125,6 +132,8 @@ private:
     };
     std::map<FileOp, Fault> faults_;
     bool inCallback_ = false;
+    bool endFaulted_ = false;
+    std::uint8_t statusBeforeFault_ = 0;
 };
 
 // A simulated PC ready for the program: backend, machine and a temporary data

@@ -73,6 +73,7 @@ std::uint8_t HostBackend::printerJob(PrintJobStep step) {
 
 void HostBackend::statusChanged(const StatusText& s) {
     status_.update(s);
+    if (overlay_) overlay_->update(s);
     if (terminal_) terminal_->statusChanged();
 }
 

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/host_overlay.h"
 #include "platform/host/host_printer.h"
 #include "platform/host/host_settings.h"
 #include "platform/host/host_sound.h"
@@ -64,8 +65,13 @@ public:
         return printer_.finish(PrinterSink::EXIT_WAIT, waiting);
     }
     void statusChanged(const StatusText& s) override;
-    void alarm(const Alarm& a) override { status_.alarm(a); }
+    void alarm(const Alarm& a) override {
+        status_.alarm(a);
+        if (overlay_) overlay_->alarm(a);
+    }
     HostStatus& status() { return status_; }
+    // The overlay page's server (TPX_OVERLAY), told of every report too.
+    void setOverlay(HostOverlay* overlay) { overlay_ = overlay; }
 
     // Starts the interrupt thread; the terminal (may be null) gets the bell,
     // the console text and the hints that video memory may have changed.
@@ -101,6 +107,7 @@ private:
     HostSettings settings_;
     PrinterSink printer_;
     HostStatus status_;
+    HostOverlay* overlay_ = nullptr;
     std::unique_ptr<ToneOutput> tone_;
     Machine* machine_ = nullptr;
     HostTerminal* terminal_ = nullptr;

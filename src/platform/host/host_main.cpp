@@ -247,6 +247,17 @@ int hostMain(const HostProgram& program, int argc, char** argv) {
         std::fprintf(stderr, "%s: TPX_SERIAL: %s\n", name.c_str(), error.c_str());
         return 1;
     }
+    // Bound before the screen starts, so an address in use ends the start.
+    HostOverlay overlay;
+    if (!settings.overlay.empty()) {
+        if (!overlay.start(settings.overlayAddress, error)) {
+            std::fprintf(stderr, "%s: TPX_OVERLAY: %s\n", name.c_str(), error.c_str());
+            return 1;
+        }
+        if (!settings.overlayAddress.loopback)
+            std::fprintf(stderr, "%s: TPX_OVERLAY: the overlay page is served on %s, to other machines too\n",
+                         name.c_str(), settings.overlayAddress.text.c_str());
+    }
     profile.dataDirectory = settings.dataDirectory;
     profile.programPath = std::string("C:\\") + program.stem + ".EXE";
     profile.commandTail = dosCommandTail(arguments);
@@ -275,6 +286,7 @@ int hostMain(const HostProgram& program, int argc, char** argv) {
     int code;
     {
         HostBackend backend(settings);
+        backend.setOverlay(overlay.running() ? &overlay : nullptr);
         Machine machine(backend, profile);
         // The terminal first: the dispatcher's thread tells it of new frames.
         terminal.start(machine, backend);

@@ -348,6 +348,10 @@ bool readHostSettings(HostSettings& s, const char* stem, bool create, std::strin
         }
         if (const char* v = std::getenv("TPX_LIVE_FILE"); v && *v && !checkLiveFileSetting(v, s.liveFile, error))
             return false;
+        if (const char* v = std::getenv("TPX_OVERLAY"); v && *v) {
+            s.overlay = v;
+            if (!parseOverlaySetting(v, s.overlayAddress, error)) return false;
+        }
     }
     const char* override = std::getenv("TPX_DATA_DIR");
     s.dataDirectory = chooseDataDirectory(override, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), create, error);

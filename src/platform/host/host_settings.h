@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/host_overlay.h"
 #include "platform/host/host_render.h"
 #include "platform/profile.h"
 
@@ -29,6 +30,8 @@ struct HostSettings {
     std::string alarmCommand;   // TPX_ON_ALARM: a shell command run on each alarm
     std::string liveFile;       // TPX_LIVE_FILE: absolute path of the live file
     std::string notice;         // a line for standard error once the terminal is given back
+    std::string overlay;        // TPX_OVERLAY as given: the overlay page's address (empty: none)
+    OverlayAddress overlayAddress;
 };
 
 // Reads and checks the TPX_ variables and resolves the data directory,

@@ -1,10 +1,12 @@
 #include "platform/host/host_overlay.h"
 
 #include <arpa/inet.h>
+#include <poll.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -221,10 +223,10 @@ body { color: @COLOR@; font-family: @FONT@; font-size: @SIZE@; line-height: 1.1;
     const rows = [];
     for (const t of figures.timers || []) {
       const a = alarms[t.timer];
-      const row = element("timer " + (t.running ? "running" : "stopped") +
-                          (a && a.until > now ? " alarm" : ""), "");
+      const flashing = a && a.until > now;
+      const row = element("timer " + (t.running ? "running" : "stopped") + (flashing ? " alarm" : ""), "");
       row.dataset.timer = String(t.timer);
-      if (a) row.dataset.alarm = a.kind;
+      if (flashing) row.dataset.alarm = a.kind;
       row.append(element("label", String(t.label)), element("time", String(t.time)));
       rows.push(row);
     }
@@ -235,7 +237,6 @@ body { color: @COLOR@; font-family: @FONT@; font-size: @SIZE@; line-height: 1.1;
     source = new EventSource("/events");
     source.addEventListener("figures", function (e) {
       figures = JSON.parse(e.data);
-      if (!figures.run) { /* the final figures stay, as in the live file */ }
       draw();
     });
     source.addEventListener("alarm", function (e) {
@@ -282,6 +283,8 @@ struct HostOverlay::Stream {
     bool started = false;
     bool suspended = false;
     bool awaitingReader = false;  // resumed, its reader not called since
+    bool peerGone = false;        // the client closed while it was suspended
+    int fd = -1;
     std::uint64_t generation = 0;
     std::string lastJson;
     Nanos lastFigures = 0, lastWrite = 0;
@@ -383,6 +386,8 @@ struct OverlayCallbacks {
             auto* st = new HostOverlay::Stream;
             st->overlay = &o;
             st->connection = c;
+            if (const MHD_ConnectionInfo* fd = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD))
+                st->fd = fd->connect_fd;
             {
                 std::lock_guard<std::mutex> g(o.mutex_);
                 if (o.stopping_) {
@@ -415,6 +420,7 @@ struct OverlayCallbacks {
                 st.awaitingReader = false;
                 o.cv_.notify_all();
             }
+            if (st.peerGone) return MHD_CONTENT_READER_END_WITH_ERROR;
             if (o.stopping_) return MHD_CONTENT_READER_END_OF_STREAM;
             st.pending = o.nextChunk(st, steadyNow());
             st.offset = 0;
@@ -424,6 +430,7 @@ struct OverlayCallbacks {
                 st.suspended = true;
                 MHD_suspend_connection(st.connection);
                 o.cv_.notify_all();
+                o.wakePacer();
                 return 0;
             }
         }
@@ -493,6 +500,12 @@ bool HostOverlay::start(const OverlayAddress& a, std::string& error) {
 
     // The threads of the server take no signal: those meant for the
     // program arrive where the terminal waits for them.
+    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd_ < 0) {
+        error = std::string("cannot create the overlay server's wake-up descriptor: ") + std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
     sigset_t all, old;
     sigfillset(&all);
     ::pthread_sigmask(SIG_BLOCK, &all, &old);
@@ -525,7 +538,7 @@ void HostOverlay::update(const StatusText& s) {
         ++generation_;
         wake = !streams_.empty();
     }
-    if (wake) cv_.notify_all();
+    if (wake) wakePacer();
 }
 
 void HostOverlay::alarm(const Alarm& a) {
@@ -538,7 +551,12 @@ void HostOverlay::alarm(const Alarm& a) {
         }
         wake = !streams_.empty();
     }
-    if (wake) cv_.notify_all();
+    if (wake) wakePacer();
+}
+
+void HostOverlay::wakePacer() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
 }
 
 void HostOverlay::pace() {
@@ -547,17 +565,19 @@ void HostOverlay::pace() {
         const Nanos now = steadyNow();
         Nanos next = 0;
         std::vector<MHD_Connection*> due;
+        std::vector<Stream*> watched;
         for (Stream* st : streams_) {
             if (!st->suspended) continue;
             Nanos when = st->lastWrite + keepAlive_;
             if (st->generation != generation_) when = std::min(when, st->lastFigures + figuresInterval_);
-            if (!st->alarms.empty() || stopping_) when = now;
+            if (!st->alarms.empty() || st->peerGone || stopping_) when = now;
             if (when <= now) {
                 st->suspended = false;
                 st->awaitingReader = true;
                 due.push_back(st->connection);
-            } else if (next == 0 || when < next) {
-                next = when;
+            } else {
+                if (next == 0 || when < next) next = when;
+                watched.push_back(st);
             }
         }
         if (!due.empty()) {
@@ -568,9 +588,25 @@ void HostOverlay::pace() {
             continue;
         }
         if (stopping_) return;
-        // No stream: no wake-up of its own until one comes.
-        if (next == 0) cv_.wait(lock);
-        else cv_.wait_until(lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(next)));
+        // The library does not look at a suspended connection: a client that
+        // goes away meanwhile is seen here. With no stream there is nothing
+        // to wait for but a wake-up.
+        std::vector<pollfd> fds{{wakeFd_, POLLIN, 0}};
+        for (Stream* st : watched) fds.push_back({st->fd, POLLRDHUP, 0});
+        int timeout = -1;
+        if (next != 0) timeout = static_cast<int>(std::max<Nanos>(0, next - now + 999'999) / 1'000'000);
+        // The suspended streams stay as they are while it waits: only this
+        // thread resumes them.
+        lock.unlock();
+        const int n = ::poll(fds.data(), fds.size(), timeout);
+        lock.lock();
+        if (n <= 0) continue;
+        if (fds[0].revents & POLLIN) {
+            std::uint64_t count;
+            [[maybe_unused]] ssize_t r = ::read(wakeFd_, &count, sizeof count);
+        }
+        for (std::size_t i = 1; i < fds.size(); ++i)
+            if (fds[i].revents & (POLLRDHUP | POLLHUP | POLLERR)) watched[i - 1]->peerGone = true;
     }
 }
 
@@ -580,7 +616,7 @@ void HostOverlay::stop() {
         std::lock_guard<std::mutex> g(mutex_);
         stopping_ = true;
     }
-    cv_.notify_all();
+    wakePacer();
     pacer_.join();
     {
         // The pacer resumed every suspended stream; their readers end them.
@@ -594,6 +630,8 @@ void HostOverlay::stop() {
     }
     MHD_stop_daemon(daemon_);
     daemon_ = nullptr;
+    ::close(wakeFd_);
+    wakeFd_ = -1;
 }
 
 }  // namespace tpx

@@ -7,7 +7,8 @@
 // The server runs in the HTTP library's own thread and a pacing thread of
 // this module; the program only hands over its reports (a copy under a
 // mutex), so no client, however slow, delays a tick, a key or a redraw.
-// With no client connected neither thread wakes.
+// With no client connected neither thread wakes: the library's waits on
+// its listening socket, the pacer on its wake-up descriptor.
 #pragma once
 
 #include <sys/socket.h>
@@ -75,8 +76,7 @@ public:
     // Beyond these the library refuses a connection without a word.
     static constexpr unsigned HARD_LIMIT = 24;
     // Memory of a connection for its request: a request line and headers
-    // beyond about half of it are answered 431 (414 for a request line
-    // alone).
+    // that do not fit are answered 431 (414 for a request line alone).
     static constexpr std::size_t REQUEST_MEMORY = 8192;
     // A connection with nothing coming in or going out for this long is
     // closed (a slow or stuck client among them).
@@ -116,6 +116,7 @@ private:
     friend struct OverlayCallbacks;
 
     void pace();
+    void wakePacer();
     // The next bytes of a stream, or none (it is then suspended).
     std::string nextChunk(Stream& st, Nanos now);
 
@@ -124,7 +125,8 @@ private:
     int port_ = 0;
 
     std::mutex mutex_;
-    std::condition_variable cv_;
+    std::condition_variable cv_;  // a stream's reader has run (for stop)
+    int wakeFd_ = -1;              // the pacer's wake-up
     StatusText latest_{};
     std::uint64_t generation_ = 0;
     std::vector<Stream*> streams_;

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/host/host_settings.h"
 #include "platform/host/host_status.h"
 
 namespace tpx {
@@ -61,21 +62,22 @@ bool parseOverlaySetting(const std::string& setting, OverlayAddress& a, std::str
         return false;
     };
     const std::string example = " (e.g. 127.0.0.1:8787, or 8787 alone)";
+    const std::string whole = shownSettingValue(setting);
     std::string host = "127.0.0.1", port = setting;
     if (!setting.empty() && setting[0] == '[') {
         const std::size_t close = setting.find(']');
         if (close == std::string::npos || close + 1 >= setting.size() || setting[close + 1] != ':')
-            return fail("\"" + setting + "\" is not [IPv6 address]:port" + example);
+            return fail("\"" + whole + "\" is not [IPv6 address]:port" + example);
         host = setting.substr(1, close - 1);
         port = setting.substr(close + 2);
     } else if (const std::size_t colon = setting.rfind(':'); colon != std::string::npos) {
         host = setting.substr(0, colon);
         port = setting.substr(colon + 1);
         if (host.find(':') != std::string::npos)
-            return fail("\"" + setting + "\": an IPv6 address goes in brackets, e.g. [::1]:8787");
+            return fail("\"" + whole + "\": an IPv6 address goes in brackets, e.g. [::1]:8787");
     }
     if (!allDigits(port) || port.size() > 5 || std::stoi(port) < 1 || std::stoi(port) > 65535)
-        return fail("\"" + port + "\" is not a port (1 to 65535) in \"" + setting + "\"" + example);
+        return fail("\"" + shownSettingValue(port) + "\" is not a port (1 to 65535) in \"" + whole + "\"" + example);
     if (host == "localhost") host = "127.0.0.1";
     const int number = std::stoi(port);
     a = OverlayAddress{};
@@ -96,8 +98,8 @@ bool parseOverlaySetting(const std::string& setting, OverlayAddress& a, std::str
         a.loopback = IN6_IS_ADDR_LOOPBACK(&v6.sin6_addr);
         a.text = "[" + host + "]:" + std::to_string(number);
     } else {
-        return fail("\"" + host + "\" is not an IP address of this machine (a number such as 127.0.0.1 or [::1], "
-                    "or localhost) in \"" + setting + "\"");
+        return fail("\"" + shownSettingValue(host) + "\" is not an IP address (a number such as 127.0.0.1 or [::1], "
+                    "or localhost) in \"" + whole + "\"");
     }
     return true;
 }

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "core/services.h"
 #include "help/extended_error.h"
 #include "program.h"
-#include "shell/startup.h"
 #include "text/cp437.h"
 #include "text/error_messages.h"
 #include "ui/panels.h"

@@ -1,21 +1,10 @@
-#include "shell/input.h"
+#include "core/input.h"
 
 #include "base/flags.h"
 #include "base/input_event.h"
-#include "calibration/calibration_file.h"
-#include "dates/life.h"
-#include "help/help.h"
+#include "core/services.h"
 #include "platform/bios/key_codes.h"
-#include "print/screen_image.h"
 #include "program.h"
-#include "shell/main_menu.h"
-#include "shell/startup.h"
-#include "text/cp437.h"
-#include "text/help_pages.h"
-#include "timers/record_files.h"
-#include "ui/panels.h"
-#include "ui/question.h"
-#include "ui/screen.h"
 
 namespace tpx {
 
@@ -44,47 +33,35 @@ void writePalette(Program& p) {
     p.m.enableInterrupts();
 }
 
-void openHelpFromKey(Program& p) {
-    ShellState& s = p.shell;
-    if (s.errorReportShown || s.helpOpen) return;
-    const std::uint16_t previous = s.selectedItem;
-    drawMenuItem(p, previous, false);
-    s.selectedItem = MENU_HELP;
-    drawMenuItem(p, MENU_HELP, true);
-    openHelp(p, s.helpTopic);
-    drawMenuItem(p, MENU_HELP, false);
-    s.selectedItem = previous;
-    drawMenuItem(p, previous, true);
-    if (previous == MENU_TIME && !s.printerErrorShown && !s.ps2QuestionShown) redrawTimeScreen(p);
-}
-
 // Returns true when the key was a function key (and has been carried out).
 bool dispatchFunctionKey(Program& p, std::uint16_t key) {
     ShellState& s = p.shell;
+    const FunctionKeyHooks& h = s.functionKeyHooks;
     const std::uint8_t scan = static_cast<std::uint8_t>(key >> 8);
     if (scan < SCAN_F1 || scan > SCAN_F10) return false;
     switch (scan) {
-        case SCAN_F1: openHelpFromKey(p); break;
+        case SCAN_F1:
+            if (h.help) h.help(p);
+            break;
         case SCAN_F2: brighten(p); break;
         case SCAN_F3: dim(p); break;
         case SCAN_F4: resetColours(p); break;
         case SCAN_F5: blankScreen(p); break;
         case SCAN_F6:
-            hideMouse(p);
-            if (s.screenImageAllowed && !s.criticalErrorShown) appendScreenImage(p);
-            showMouse(p);
+            // Its guards are the hook's: the pointer is hidden around them.
+            if (h.addScreenImage) h.addScreenImage(p);
             break;
         case SCAN_F7:
-            if (s.screenImageAllowed && s.imagePrintAllowed && s.printerIdle && !s.criticalErrorShown)
-                printImageFile(p);
+            if (s.screenImageAllowed && s.imagePrintAllowed && s.printerIdle && !s.criticalErrorShown &&
+                h.printScreenImage)
+                h.printScreenImage(p);
             break;
         case SCAN_F8:
-            if (s.runFinished) {
-                if (s.selectedItem == MENU_LAP_TIMER) printRecordFile(p, MENU_LAP_TIMER);
-                else if (s.selectedItem == MENU_GAME_SPLIT) printRecordFile(p, MENU_GAME_SPLIT);
-            }
+            if (s.runFinished && h.printRecordFile) h.printRecordFile(p);
             break;
-        case SCAN_F9: askPs2Question(p); break;
+        case SCAN_F9:
+            if (h.ps2Question) h.ps2Question(p);
+            break;
         case SCAN_F10: toggleCursor(p); break;
         default: break;
     }
@@ -144,7 +121,8 @@ bool clockRefresh(Program& p) {
     if (s.refreshTicks < 18) return false;
     if (readRtcTime(p) != RtcRead::Read) return false;
     s.refreshTicks = 0;
-    if (s.lifeActive) lifeSecond(p);
+    const TimeScreenHooks& h = s.timeScreenHooks;
+    if (s.lifeActive && s.functionKeyHooks.lifeSecond) s.functionKeyHooks.lifeSecond(p);
     const std::uint8_t* t = p.clock.clockText;
     auto at = [&](int i) { return t[24 + i]; };
     if (at(0) == '0' && at(1) == '0' && at(3) == '0' && at(4) == '0' && at(6) == '0' && at(7) == '0') {
@@ -152,9 +130,9 @@ bool clockRefresh(Program& p) {
         completeDateRecord(p.clock.todayDate);
     }
     if (!s.clockLineOn) return true;
-    writeText(p, p.clock.clockText, nullptr, 1, 46, 0x1F, 0x0F);
+    if (h.writeClockLine) h.writeClockLine(p);
     if (at(3) == '0' && at(4) == '0' && at(6) == '0' && at(7) == '0') chime(p);
-    if (s.timeBarsOn) updateTimeBars(p);
+    if (s.timeBarsOn && h.updateBars) h.updateBars(p);
     return true;
 }
 
@@ -238,7 +216,7 @@ InputEvent waitEvent(Program& p, WaitMode mode) {
         if (r.zero) {
             clockRefresh(p);
             const bool printing = s.printScreenRequest && s.printerIdle;
-            servePrintScreen(p);
+            if (s.functionKeyHooks.servePrintScreen) s.functionKeyHooks.servePrintScreen(p);
             if (mode != WaitMode::Wait) return InputEvent{};
             if (!printing) refreshDue = nextRefreshTick(p);
             continue;
@@ -249,7 +227,6 @@ InputEvent waitEvent(Program& p, WaitMode mode) {
         if (dispatchFunctionKey(p, r.ax)) continue;
         return InputEvent{r.ax, 0, 0, 0};
     }
-    (void)s;
 }
 
 void playTone(Program& p, std::uint32_t hz, std::uint32_t ticks) {
@@ -305,56 +282,6 @@ void mouseEventRoutine(Program& p, Regs& r) {
         Regs c;
         mouseCall(p, s.pointerHidden ? 0x02 : 0x01, c);
     }
-}
-
-void askPs2Question(Program& p, bool atStartUp) {
-    ShellState& s = p.shell;
-    // Before the main loop none of the guards holds.
-    if (!atStartUp && (s.selectedItem == MENU_TIME || !s.keyboardInterceptAvailable || s.printerErrorShown || s.helpOpen ||
-                       !s.printerIdle || !s.imagePrintAllowed))
-        return;
-    const std::uint16_t savedTopic = s.helpTopic;
-    s.helpTopic = HELP_PS2;
-    s.imagePrintAllowed = OFF;
-    s.ps2QuestionShown = ON;
-    const std::uint8_t cursorRow = p.ui.cursorRow, cursorCol = p.ui.cursorCol;
-    setCursor(p, 0, 25, 0, nullptr);
-    std::uint16_t saveBuffer[25 * 62];
-    TextWindow area{saveBuffer, 2, 21, 23, 78, 0x17, 0x1F, {' ', ' ', ' ', ' ', ' ', ' '}};
-    saveUnder(p, area, true);
-
-    clearWorkArea(p);
-    static constexpr auto SIDES = "║ ║"_cp;
-    drawLine(p, SIDES, RIGHT_PANEL, 19, 0, 58);
-    static constexpr auto LINE1 = "Is this an IBM PS/2"_cp;
-    static constexpr auto LINE2 = "Computer?"_cp;
-    openQuestionBox(p);
-    writeText(p, LINE1, &QUESTION_BOX, 2, 8, QUESTION_TEXT);
-    writeText(p, LINE2, &QUESTION_BOX, 3, 13, QUESTION_TEXT);
-    const Answer a = askQuestion(p);
-    if (a != Answer::Quit) {
-        const std::uint32_t yes = p.edition.ps2AnswerBytes == 4 ? 0xFFFFFFFFu : 0xFFFFu;
-        p.calibration.setPs2Keyboard(p.edition.ps2AnswerBytes, a == Answer::Yes ? yes : 0);
-        saveCalibrationFile(p);
-        if (a == Answer::Yes) {
-            clearWorkArea(p);
-            static constexpr auto WARNING = "   Warning!      Warning!      Warning!      Warning!"_cp;
-            for (int row = 1; row <= 21; ++row) writeText(p, WARNING, &WORK_AREA, static_cast<std::uint8_t>(row), 1, 0x17, 0x0F);
-            static constexpr auto LINES =
-                "Since some IBM PS/2 Computers\0"
-                "generate odd Keyboard Scan Codes\0"
-                "a new Keyboard Interrupt Handler\0"
-                "cannot be used. Therefore, the\0"
-                "High Precision Up Timer will not\0"
-                "be as accurate as possible."_cp;
-            acknowledge(p, LINES, 6);
-        }
-    }
-    setCursor(p, 0, cursorRow, cursorCol, nullptr);
-    s.imagePrintAllowed = ON;
-    restoreUnder(p, area, true);
-    s.ps2QuestionShown = OFF;
-    s.helpTopic = savedTopic;
 }
 
 }  // namespace tpx

@@ -1,9 +1,9 @@
 #include "dates/date_entry.h"
 
 #include "base/input_event.h"
+#include "core/input.h"
 #include "platform/bios/key_codes.h"
 #include "program.h"
-#include "shell/input.h"
 #include "timing/rtc_access.h"
 #include "ui/screen.h"
 #include "ui/setting_pad.h"

@@ -2,12 +2,12 @@
 
 #include "base/flags.h"
 #include "base/input_event.h"
+#include "core/input.h"
 #include "dates/date_entry.h"
 #include "dates/life.h"
 #include "dates/month_calendar.h"
 #include "platform/bios/key_codes.h"
 #include "program.h"
-#include "shell/input.h"
 #include "text/help_pages.h"
 #include "timing/layouts.h"
 #include "timing/rtc_access.h"

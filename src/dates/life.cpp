@@ -2,11 +2,11 @@
 
 #include "base/flags.h"
 #include "base/input_event.h"
+#include "core/input.h"
 #include "dates/dates_screen.h"
 #include "dates/month_calendar.h"
 #include "platform/bios/key_codes.h"
 #include "program.h"
-#include "shell/input.h"
 #include "text/help_pages.h"
 #include "ui/field_editor.h"
 #include "ui/panels.h"

@@ -4,10 +4,10 @@
 
 #include "base/flags.h"
 #include "base/input_event.h"
+#include "core/input.h"
 #include "help/help.h"
 #include "platform/bios/key_codes.h"
 #include "program.h"
-#include "shell/input.h"
 #include "text/cp437.h"
 #include "text/error_messages.h"
 #include "text/help_pages.h"

@@ -5,11 +5,11 @@
 
 #include "base/flags.h"
 #include "base/input_event.h"
+#include "core/input.h"
+#include "core/services.h"
 #include "help/help.h"
 #include "platform/bios/key_codes.h"
 #include "program.h"
-#include "shell/input.h"
-#include "shell/startup.h"
 #include "text/cp437.h"
 #include "text/error_messages.h"
 #include "text/help_pages.h"
@@ -88,18 +88,6 @@ void showReport(Program& p, std::uint16_t code, std::uint8_t errorClass, std::ui
 
 void setReportFileName(Program& p, const char* extension) {
     std::snprintf(p.shell.reportFileName, sizeof p.shell.reportFileName, "%s%s", p.edition.stem, extension);
-}
-
-DosOutcome callDos(Program& p, Regs& r) {
-    p.errors.lastDosFunction = r.ax;
-    p.errors.criticalErrorOutcome = CRITICAL_NONE;
-    p.m.interrupt(0x21, r);
-    const std::uint16_t outcome = p.errors.criticalErrorOutcome;
-    p.errors.criticalErrorOutcome = CRITICAL_NONE;
-    if (outcome == CRITICAL_ABORT) return DosOutcome::Aborted;
-    if (outcome == CRITICAL_CANCEL) return DosOutcome::Cancelled;
-    if (r.carry) return DosOutcome::DosError;
-    return DosOutcome::Success;
 }
 
 bool dosSucceeded(Program& p, DosOutcome outcome) {

@@ -1,19 +1,16 @@
-// The one wrapper of DOS file calls, and the Extended Error Reporting System.
+// The Extended Error Reporting System, and the usual handling of a DOS call's outcome.
 #pragma once
 
 #include <cstdint>
 
+#include "core/services.h"
 #include "platform/regs.h"
 
 namespace tpx {
 
 struct Program;
 
-enum class DosOutcome { Success, DosError, Cancelled, Aborted };
-
-// Records the function, makes the call, and folds a critical error's outcome
-// into the result.
-DosOutcome callDos(Program& p, Regs& r);
+// The wrapper of DOS file calls itself, callDos, is in core/services.h.
 // Asks DOS for the extended error of the last call and shows the report;
 // with a function code the report shows that function.
 void reportExtendedError(Program& p, int function = -1);

@@ -1,17 +1,16 @@
 #include "print/printer.h"
 
+#include "core/input.h"
+#include "core/services.h"
 #include "help/help.h"
 #include "platform/bios/key_codes.h"
 #include "platform/hardware/printer.h"
 #include "print/print_state.h"
 #include "program.h"
+#include "text/cp437.h"
 #include "text/error_messages.h"
 #include "text/help_pages.h"
 #include "ui/panels.h"
-#include "shell/input.h"
-#include "shell/main_menu.h"
-#include "shell/startup.h"
-#include "text/cp437.h"
 #include "ui/screen.h"
 
 namespace tpx {
@@ -107,7 +106,7 @@ void showPrinterError(Program& p, int code) {
 
     restoreUnder(p, REPORT_BOX, true);
     s.printerErrorShown = OFF;
-    if (s.selectedItem == MENU_TIME && !s.helpOpen) redrawTimeScreen(p);
+    if (s.selectedItem == MENU_TIME && !s.helpOpen && s.timeScreenHooks.redraw) s.timeScreenHooks.redraw(p);
     setCursor(p, 0, cursorRow, cursorCol);
     s.helpTopic = savedTopic;
 }

@@ -1,11 +1,11 @@
 #include "print/screen_image.h"
 
+#include "core/services.h"
 #include "help/extended_error.h"
-#include "print/printer.h"
 #include "print/print_state.h"
+#include "print/printer.h"
 #include "program.h"
 #include "text/error_messages.h"
-#include "shell/startup.h"
 
 namespace tpx {
 

@@ -2,9 +2,10 @@
 
 #include "base/flags.h"
 #include "base/input_event.h"
+#include "core/input.h"
+#include "core/services.h"
 #include "platform/bios/key_codes.h"
 #include "program.h"
-#include "shell/input.h"
 #include "shell/screens.h"
 #include "shell/startup.h"
 #include "text/cp437.h"

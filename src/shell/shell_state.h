@@ -5,11 +5,17 @@
 #include <cstdint>
 
 #include "base/flags.h"
+#include "core/input.h"
+#include "core/services.h"
 #include "platform/handler.h"
 
 namespace tpx {
 
 struct Program;
+
+TimeScreenHooks shellTimeScreenHooks();
+FunctionKeyHooks shellFunctionKeyHooks();
+ExitHooks shellExitHooks();
 
 struct ShellState {
     // Data files: screen image, calibration, lap, split.
@@ -49,6 +55,12 @@ struct ShellState {
     bool leftPointerShape = false;  // the right-panel shape is in use at start
     bool pointerHidden = false;
     std::uint16_t lifeActive = 0, lifeRedraw = 0;
+
+    // The calls up from the floors below, to the shell's screens and the
+    // other subsystems' function keys (shell/hooks.cpp).
+    TimeScreenHooks timeScreenHooks = shellTimeScreenHooks();
+    FunctionKeyHooks functionKeyHooks = shellFunctionKeyHooks();
+    ExitHooks exitHooks = shellExitHooks();
 };
 
 // The function-key guards and help topic a pop-up report sets for itself and

@@ -6,15 +6,17 @@
 
 #include "base/flags.h"
 #include "calibration/calibration_file.h"
+#include "core/input.h"
+#include "core/services.h"
 #include "help/critical_error.h"
 #include "help/extended_error.h"
-#include "program.h"
 #include "print/screen_image.h"
-#include "shell/input.h"
+#include "program.h"
 #include "shell/main_menu.h"
 #include "text/cp437.h"
 #include "text/help_pages.h"
 #include "ui/panels.h"
+#include "ui/question.h"
 #include "ui/screen.h"
 
 namespace tpx {
@@ -53,20 +55,6 @@ void printMessage(Program& p, const std::uint8_t* text) {
     r.ax = 0x4C00 | 1;
     p.m.interrupt(0x21, r);
     throw ProgramExit{1};
-}
-
-std::uint8_t readCmos(Program& p, std::uint8_t reg) {
-    p.m.out(0x70, reg);
-    p.m.in(0x80);  // short I/O delays
-    p.m.in(0x80);
-    return p.m.in(0x71);
-}
-
-void writeCmos(Program& p, std::uint8_t reg, std::uint8_t v) {
-    p.m.out(0x70, reg);
-    p.m.in(0x80);
-    p.m.in(0x80);
-    p.m.out(0x71, v);
 }
 
 void readSwitches(Program& p) {
@@ -394,111 +382,54 @@ void measureRepeatDelays(Program& p) {
 
 }  // namespace
 
-bool freeDiskSpace(Program& p, char driveLetter, std::uint32_t& bytes) {
-    Regs r;
-    r.setAh(0x36);
-    r.setDl(static_cast<std::uint8_t>(driveLetter - 0x40));
-    const DosOutcome o = callDos(p, r);
-    if (o == DosOutcome::Aborted) shutdown(p, 2);
-    if (o == DosOutcome::Cancelled || r.ax == 0xFFFF) return false;
-    bytes = static_cast<std::uint32_t>(r.ax) * r.bx * r.cx;
-    return true;
-}
+void askPs2Question(Program& p, bool atStartUp) {
+    ShellState& s = p.shell;
+    // Before the main loop none of the guards holds.
+    if (!atStartUp && (s.selectedItem == MENU_TIME || !s.keyboardInterceptAvailable || s.printerErrorShown || s.helpOpen ||
+                       !s.printerIdle || !s.imagePrintAllowed))
+        return;
+    const std::uint16_t savedTopic = s.helpTopic;
+    s.helpTopic = HELP_PS2;
+    s.imagePrintAllowed = OFF;
+    s.ps2QuestionShown = ON;
+    const std::uint8_t cursorRow = p.ui.cursorRow, cursorCol = p.ui.cursorCol;
+    setCursor(p, 0, 25, 0, nullptr);
+    std::uint16_t saveBuffer[25 * 62];
+    TextWindow area{saveBuffer, 2, 21, 23, 78, 0x17, 0x1F, {' ', ' ', ' ', ' ', ' ', ' '}};
+    saveUnder(p, area, true);
 
-void setDosClockFromRtc(Program& p) {
-    Regs r;
-    r.setAh(0x04);
-    p.m.interrupt(0x1A, r);
-    if (!r.carry) {
-        const unsigned year = fromBcd(r.ch()) * 100 + fromBcd(r.cl());
-        if (year >= 1980 && year <= 2099) {
-            Regs d;
-            d.setAh(0x2B);
-            d.cx = static_cast<std::uint16_t>(year);
-            d.setDh(static_cast<std::uint8_t>(fromBcd(r.dh())));
-            d.setDl(static_cast<std::uint8_t>(fromBcd(r.dl())));
-            p.m.interrupt(0x21, d);
+    clearWorkArea(p);
+    static constexpr auto SIDES = "║ ║"_cp;
+    drawLine(p, SIDES, RIGHT_PANEL, 19, 0, 58);
+    static constexpr auto LINE1 = "Is this an IBM PS/2"_cp;
+    static constexpr auto LINE2 = "Computer?"_cp;
+    openQuestionBox(p);
+    writeText(p, LINE1, &QUESTION_BOX, 2, 8, QUESTION_TEXT);
+    writeText(p, LINE2, &QUESTION_BOX, 3, 13, QUESTION_TEXT);
+    const Answer a = askQuestion(p);
+    if (a != Answer::Quit) {
+        const std::uint32_t yes = p.edition.ps2AnswerBytes == 4 ? 0xFFFFFFFFu : 0xFFFFu;
+        p.calibration.setPs2Keyboard(p.edition.ps2AnswerBytes, a == Answer::Yes ? yes : 0);
+        saveCalibrationFile(p);
+        if (a == Answer::Yes) {
+            clearWorkArea(p);
+            static constexpr auto WARNING = "   Warning!      Warning!      Warning!      Warning!"_cp;
+            for (int row = 1; row <= 21; ++row) writeText(p, WARNING, &WORK_AREA, static_cast<std::uint8_t>(row), 1, 0x17, 0x0F);
+            static constexpr auto LINES =
+                "Since some IBM PS/2 Computers\0"
+                "generate odd Keyboard Scan Codes\0"
+                "a new Keyboard Interrupt Handler\0"
+                "cannot be used. Therefore, the\0"
+                "High Precision Up Timer will not\0"
+                "be as accurate as possible."_cp;
+            acknowledge(p, LINES, 6);
         }
     }
-    r = Regs{};
-    r.setAh(0x02);
-    p.m.interrupt(0x1A, r);
-    if (!r.carry) {
-        Regs t;
-        t.setAh(0x2D);
-        t.setCh(static_cast<std::uint8_t>(fromBcd(r.ch())));
-        t.setCl(static_cast<std::uint8_t>(fromBcd(r.cl())));
-        t.setDh(static_cast<std::uint8_t>(fromBcd(r.dh())));
-        t.setDl(0);
-        p.m.interrupt(0x21, t);
-    }
-}
-
-void shutdown(Program& p, int code) {
-    ShellState& s = p.shell;
-    const SystemConfig& c = p.config;
-    Machine& m = p.m;
-    s.exitCode = static_cast<std::uint8_t>(code);
-    if (c.adapter == VGA) {
-        std::memcpy(s.palette + 6 * 3, s.savedPaletteReg6, 3);
-        s.brightness = 0;
-        writePaletteNow(p);
-    }
-    Regs r;
-    if (c.adapter == HERCULES || c.adapter == MDA) {
-        std::uint8_t mode = static_cast<std::uint8_t>(m.peek(0x40, 0x65) | 0x20);
-        m.poke(0x40, 0x65, mode);
-        m.out(0x3B8, mode);
-    } else {
-        r.ax = 0x1003;
-        r.setBl(1);
-        m.interrupt(0x10, r);
-    }
-    r = Regs{};
-    r.setAh(0x00);
-    r.setAl(c.startVideoMode);
-    m.interrupt(0x10, r);
-    if (s.hooked) {
-        m.setVector(0x05, s.oldInt05);
-        m.setVector(0x08, s.oldInt08);
-        m.setVector(0x1B, s.oldInt1B);
-        m.setVector(0x24, s.oldInt24);
-    }
-    r = Regs{};
-    r.setAh(0x01);
-    r.cx = s.startCursorShape;
-    m.interrupt(0x10, r);
-    setDosClockFromRtc(p);
-    if (s.hooked) {
-        m.out(0x21, s.savedMasterMask);
-        m.out(0xA1, s.savedSlaveMask);
-        writeCmos(p, 0x0A, s.savedRtcA);
-        writeCmos(p, 0x0B, s.savedRtcB);
-    }
-    const std::uint8_t attr = c.colour() ? s.startAttribute : 0x07;
-    const TextWindow screen{nullptr, 0, 0, 24, 79, attr, attr, BLANK_FRAME};
-    scrollInterior(p, screen, 0x0600);
-    drawFrame(p, screen, false);
-    setCursor(p, 0, 0, 0);
-    if (c.mouse()) {
-        r = Regs{};
-        r.ax = 0x0A;
-        r.cx = 0xFFFF;
-        r.dx = 0xFF00;
-        m.interrupt(0x33, r);
-        r = Regs{};
-        r.ax = 0x00;
-        m.interrupt(0x33, r);
-    }
-    r = Regs{};
-    r.setAh(0x3B);
-    r.input = s.startDirectory;
-    callDos(p, r);
-    r = Regs{};
-    r.setAh(0x4C);
-    r.setAl(s.exitCode);
-    m.interrupt(0x21, r);
-    throw ProgramExit{s.exitCode};
+    setCursor(p, 0, cursorRow, cursorCol, nullptr);
+    s.imagePrintAllowed = ON;
+    restoreUnder(p, area, true);
+    s.ps2QuestionShown = OFF;
+    s.helpTopic = savedTopic;
 }
 
 void startUp(Program& p) {

@@ -2,9 +2,9 @@
 
 #include "base/flags.h"
 #include "base/input_event.h"
+#include "core/input.h"
 #include "platform/bios/key_codes.h"
 #include "program.h"
-#include "shell/input.h"
 #include "text/cp437.h"
 #include "text/help_pages.h"
 #include "timers/run_display.h"

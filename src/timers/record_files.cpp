@@ -3,15 +3,15 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/input.h"
+#include "core/services.h"
 #include "help/extended_error.h"
-#include "print/printer.h"
 #include "print/print_state.h"
+#include "print/printer.h"
 #include "program.h"
 #include "text/error_messages.h"
-#include "ui/panels.h"
-#include "shell/input.h"
-#include "shell/startup.h"
 #include "timing/layouts.h"
+#include "ui/panels.h"
 
 namespace tpx {
 

@@ -1,9 +1,9 @@
 #include "timers/run_display.h"
 
 #include "base/input_event.h"
+#include "core/input.h"
 #include "platform/bios/key_codes.h"
 #include "program.h"
-#include "shell/input.h"
 #include "text/cp437.h"
 #include "timing/layouts.h"
 #include "ui/panels.h"

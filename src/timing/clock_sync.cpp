@@ -2,10 +2,10 @@
 
 #include "base/flags.h"
 #include "base/input_event.h"
+#include "core/input.h"
 #include "dates/date_entry.h"
 #include "platform/bios/key_codes.h"
 #include "program.h"
-#include "shell/input.h"
 #include "text/cp437.h"
 #include "text/help_pages.h"
 #include "ui/panels.h"

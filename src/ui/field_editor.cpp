@@ -2,9 +2,9 @@
 
 #include "base/flags.h"
 #include "base/input_event.h"
+#include "core/input.h"
 #include "platform/bios/key_codes.h"
 #include "program.h"
-#include "shell/input.h"
 
 namespace tpx {
 namespace {

@@ -1,8 +1,8 @@
 #include "ui/question.h"
 
 #include "base/input_event.h"
+#include "core/input.h"
 #include "platform/bios/key_codes.h"
-#include "shell/input.h"
 
 namespace tpx {
 namespace {

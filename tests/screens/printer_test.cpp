@@ -1,8 +1,8 @@
 // Printer output, the Printer Error Reporting System, the printing box and
 // the pause between pages, on the simulated PC.
+#include "core/input.h"
 #include "print/printer.h"
 #include "printing_fixture.h"
-#include "shell/input.h"
 
 namespace tpx {
 namespace {

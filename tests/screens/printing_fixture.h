@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
+#include "core/input.h"
 #include "platform/bios/key_codes.h"
 #include "program.h"
 #include "program_fixture.h"
-#include "shell/input.h"
 
 namespace tpx::testing {
 

@@ -1,4 +1,4 @@
-#include "timing/clock_sync.h"
+#include "calibration/clock_sync.h"
 
 #include "base/flags.h"
 #include "base/input_event.h"

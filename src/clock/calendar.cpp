@@ -2,7 +2,7 @@
 //
 // All arithmetic is unsigned 32-bit and every division truncates; for dates
 // from 1600 to 3267 no intermediate value leaves 32 bits.
-#include "dates/calendar.h"
+#include "clock/calendar.h"
 
 #include "text/cp437.h"
 

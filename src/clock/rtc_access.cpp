@@ -1,4 +1,4 @@
-#include "timing/rtc_access.h"
+#include "clock/rtc_access.h"
 
 #include <cstring>
 

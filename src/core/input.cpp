@@ -2,6 +2,8 @@
 
 #include "base/flags.h"
 #include "base/input_event.h"
+#include "clock/calendar.h"
+#include "clock/rtc_access.h"
 #include "core/services.h"
 #include "platform/bios/key_codes.h"
 #include "program.h"

@@ -1,10 +1,10 @@
 #include "dates/date_entry.h"
 
 #include "base/input_event.h"
+#include "clock/rtc_access.h"
 #include "core/input.h"
 #include "platform/bios/key_codes.h"
 #include "program.h"
-#include "timing/rtc_access.h"
 #include "ui/screen.h"
 #include "ui/setting_pad.h"
 

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "dates/calendar.h"
+#include "clock/calendar.h"
 
 namespace tpx {
 

@@ -2,6 +2,7 @@
 
 #include "base/flags.h"
 #include "base/input_event.h"
+#include "clock/rtc_access.h"
 #include "core/input.h"
 #include "dates/date_entry.h"
 #include "dates/life.h"
@@ -10,7 +11,6 @@
 #include "program.h"
 #include "text/help_pages.h"
 #include "timing/layouts.h"
-#include "timing/rtc_access.h"
 #include "ui/panels.h"
 #include "ui/screen.h"
 #include "ui/setting_pad.h"

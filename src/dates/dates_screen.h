@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "dates/calendar.h"
+#include "clock/calendar.h"
 
 namespace tpx {
 

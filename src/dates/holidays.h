@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "base/flags.h"
-#include "dates/calendar.h"
+#include "clock/calendar.h"
 
 namespace tpx {
 

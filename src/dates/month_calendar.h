@@ -2,7 +2,7 @@
 // year it shows.
 #pragma once
 
-#include "dates/calendar.h"
+#include "clock/calendar.h"
 #include "dates/holidays.h"
 
 namespace tpx {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dates/calendar.h"
+#include "clock/calendar.h"
 #include "platform/hardware/cp437_glyphs.h"
 #include "timers/records.h"
 #include "timing/layouts.h"

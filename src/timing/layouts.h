@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dates/calendar.h"
+#include "clock/calendar.h"
 #include "timing/wide_arithmetic.h"
 
 namespace tpx {

@@ -1,8 +1,8 @@
 // The clock synchronisation screen before a run: skip, set and confirm, do
 // again, quit, and the refusal of an impossible date.
 #include "calibration/calibration_table.h"
+#include "calibration/clock_sync.h"
 #include "program_fixture.h"
-#include "timing/clock_sync.h"
 
 namespace tpx {
 namespace {

@@ -1,6 +1,6 @@
 // Calendar arithmetic: checked against a day-by-day count of the Gregorian
 // calendar kept here, independent of the closed formulas in the code.
-#include "dates/calendar.h"
+#include "clock/calendar.h"
 #include "text/cp437.h"
 
 #include <gtest/gtest.h>

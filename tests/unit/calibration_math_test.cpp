@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "calibration/calibration_math.h"
-#include "dates/calendar.h"
+#include "clock/calendar.h"
 
 namespace tpx {
 namespace {

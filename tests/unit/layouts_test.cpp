@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "dates/calendar.h"
+#include "clock/calendar.h"
 #include "timing/layouts.h"
 #include "timing/wide_arithmetic.h"
 

@@ -34,9 +34,12 @@ for prog in "$@"; do
     check "$name a random file: no rows" [ ! -s "$E2E_DIR/out.csv" ]
     check "$name a random file: an error naming it" grep -q "NOISE.LAP: not a lap record file" "$E2E_DIR/err"
 
-    # A full disk: the CSV is smaller than stdio's buffer, so only the last
-    # flush meets the error.
-    "$prog" --export "$fixtures/lap_low_91.lap" >/dev/full 2>"$E2E_DIR/err"
+    # A full disk: a CSV of one lap, smaller than stdio's buffer, so only
+    # the last flush meets the error.
+    cp "$fixtures/lap_low_91.lap" "$E2E_DIR/ONE.LAP"
+    printf '\002' | dd of="$E2E_DIR/ONE.LAP" bs=1 seek=8 conv=notrunc status=none  # next lap number 2
+    check "$name one lap: a CSV of two lines" [ "$("$prog" --export "$E2E_DIR/ONE.LAP" | wc -l)" = 2 ]
+    "$prog" --export "$E2E_DIR/ONE.LAP" >/dev/full 2>"$E2E_DIR/err"
     code=$?
     check "$name a full disk: exit code 1" [ $code = 1 ]
     check "$name a full disk: says it could not write" grep -q "cannot write the CSV: No space left on device" "$E2E_DIR/err"

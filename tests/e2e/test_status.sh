@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Beyond the screen, in a real terminal: the running time of a Low up timer
 # in the pane title (tmux's #{pane_title}) and the user's title back after
-# SIGTERM, the live file following the run, TPX_TITLE=off, and a 2-second
+# SIGTERM, the live file following the run, TPX_TITLE=off, the title's
+# look-alikes in a terminal without UTF-8, and a 2-second
 # down timer whose TPX_ON_ALARM command writes a marker file within a second
 # of its zero.
 . "$(dirname "$0")/lib.sh"
@@ -23,6 +24,11 @@ wait_title() {
     done
     return 1
 }
+
+# A locale whose character set is not UTF-8, in the test's own directory.
+mkdir -p "$E2E_DIR/locale"
+check "an ISO-8859-1 locale for the test" \
+    localedef -i en_US -f ISO-8859-1 "$E2E_DIR/locale/en_US.ISO-8859-1"
 
 for prog in "$@"; do
     name=$(basename "$prog")
@@ -100,6 +106,14 @@ for prog in "$@"; do
     check "$name TPX_TITLE=off keeps the title" [ "$(title)" = "my title" ]
     keys Escape
     check "$name ends normally" wait_for 'EXIT=0' 10
+
+    # ---- a terminal without UTF-8 (an ISO-8859-1 locale of the test's
+    # own): the title in the look-alikes its screen shows ----
+    keys "clear; LOCPATH=$E2E_DIR/locale LANG=en_US.ISO-8859-1 TPX_DATA_DIR=$data $prog; echo EXIT=\$?" Enter
+    check "$name main screen without UTF-8" wait_for 'Computer Chronograph' 10
+    check "$name the title in look-alikes" wait_title "^Temporix <> $edition - Time\$"
+    keys Escape
+    check "$name ends normally without UTF-8" wait_for 'EXIT=0' 10
 
     # ---- the alarm command at a down timer's zero ----
     marker="$E2E_DIR/marker-$name"

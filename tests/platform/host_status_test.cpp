@@ -104,6 +104,14 @@ TEST(HostStatus, TitleAndLiveFileTexts) {
     EXPECT_EQ(statusTitle(second, product), "1,234:00:09 – Temporix ◄► 16");
     // A terminal without UTF-8 gets the look-alikes its screen shows.
     EXPECT_EQ(asciiTitle(statusTitle(both, product)), "0:12:03 . 1,234:00:09 - Temporix <> 16");
+    // Letters of code page 437 above U+00FF (\xE3 π, \xE4 Σ, \x9F ƒ) as
+    // valid two-byte UTF-8, in the file and in the title.
+    StatusText greek = twoTimers(false);
+    set(greek.screen, "\xE3 \xE4 \x9F");
+    set(greek.lines[0].label, "\xE3r\xFD \xE4 \x9F");
+    EXPECT_EQ(liveFileText(greek), "\xCF\x80r\xC2\xB2 \xCE\xA3 \xC6\x92: 0:12:03.45\nEvent Timer 2: 1,234:00:09.00\n");
+    EXPECT_EQ(statusTitle(greek, product), "Temporix ◄► 16 – \xCF\x80 \xCE\xA3 \xC6\x92");
+    EXPECT_EQ(asciiTitle(statusTitle(greek, product)), "Temporix <> 16 - p S f");
 }
 
 // A reader polling the file while it is replaced again and again sees one

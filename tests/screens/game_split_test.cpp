@@ -164,6 +164,31 @@ TEST(GameTimer, TheClockShowsTwoDecimalsAtEveryStageAfterAMediumRun) {
     EXPECT_EQ(at(*stages[7].second, 15, 38, 15), "Total Game Time");
 }
 
+// A Low calibration that does not divide 120 s: the first tick at or below
+// 2:00 leaves 119.979... s, and the warning puts exactly 2:00.00 in its
+// place, on screen and in the clock that R starts again.
+TEST(GameTimer, TheWarningSetsExactlyTwoMinutesWhereTheTicksDoNotDivideThem) {
+    GameSplit g;
+    constexpr std::uint64_t TICK = 312'345'678;  // 10^-10 s
+    const std::string cal = g.sim.file("TPX16.CAL");
+    g.sim.writeFile("TPX16.CAL", cal.substr(0, 8) + testing::littleEndian(TICK, 8) + cal.substr(16));
+    g.sim.backend.limit = 2000LL * 1'000'000'000;
+    const double start = g.game(true, 1);
+    g.keyAt(start + 0.51, KEY_S);  // counting from tick 17
+    // 900 s - m ticks <= 120 s first at m = 24,973: tick 24,989, start + 780.906.
+    const Shot& before = g.shotAt(start + 780.88);
+    const Shot& warned = g.shotAt(start + 781.0);
+    g.keyAt(start + 790.01, KEY_R);
+    // 32 ticks after R: 120 s - 32 x 0.0312345678 s = 119.0004...
+    const Shot& resumed = g.shotAt(start + 791.02);
+    g.sim.until(start + 800.0);
+    g.run();
+    EXPECT_EQ(remaining(before), "02:00.01");  // 24,972 ticks: 1,200,103,728,984
+    EXPECT_EQ(remaining(warned), "02:00.00");  // not 01:59.97
+    EXPECT_EQ(at(warned, 15, 37, 18), " Two Min. Warning ");
+    EXPECT_EQ(remaining(resumed), "01:59.00");  // not 01:58.97
+}
+
 TEST(GameTimer, WithoutTheWarningTheQuarterRunsToZeroAndEscapeLeavesTheGame) {
     GameSplit g;
     const double start = g.game(false, 1);
@@ -342,6 +367,12 @@ TEST(SplitTimer, SwitchesCountsAndTheHalt) {
     EXPECT_EQ(eventTotal(second, 1), "     0     00     01.50");
     EXPECT_FALSE(pressed(second, 1, 7));  // Count is usable in event 2
     EXPECT_EQ(countBox(counted), "  3");
+    // Both boxes red on grey (74h) over their whole width, with the figures
+    // written in them: at the start and after switches and counts.
+    for (const Shot* shot : {&armed, &counted, &back}) {
+        for (int col = 17; col < 26; ++col) EXPECT_EQ(attr(*shot, 12, col), 0x74) << "switches box, column " << col;
+        for (int col = 47; col < 54; ++col) EXPECT_EQ(attr(*shot, 12, col), 0x74) << "count box, column " << col;
+    }
     EXPECT_EQ(countBox(back), "   ");
     EXPECT_TRUE(pressed(back, 1, 7));
     EXPECT_EQ(eventTotal(back, 2), "     0     00     03.00");

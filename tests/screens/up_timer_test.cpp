@@ -423,6 +423,27 @@ TEST(HighPrecisionTimer, TenMillionPassesShowTheirArithmetic) {
     EXPECT_EQ(done.at(3 + 15, 24 + 5, 44), "      0              00        09.9999998000");
 }
 
+// Under one second, with a product that does not divide: 100,017 passes x
+// 99,999,998 / 10^4 = 1,000,169,979.9966 units, shown cut (...979, never
+// ...980) and with the lone "0" before the point.
+TEST(HighPrecisionTimer, TheTotalIsCutNotRoundedAndUnderOneSecondHasItsZero) {
+    UpTimer u;
+    u.sim.backend.passDuration = 100;
+    u.open(2);
+    u.key(KEY_ENTER);
+    const double s1 = u.t + 0.5;
+    u.sim.at(s1 - 0.1, [&u] { u.sim.backend.accessCost = 0; });
+    // 18 plus 99,999 passes.
+    u.sim.machine->postKeystroke(Simulation::seconds(s1), ScanCode{0x1F}, typedKey('s'));
+    u.sim.machine->postKeystroke(Simulation::seconds(s1) + 9'999'900, ScanCode{0x1F}, typedKey('s'));
+    u.sim.at(s1 + 0.5, [&u] { u.sim.backend.accessCost = 2'000; });
+    const Shot& done = u.shotAt(s1 + 1.0);
+    u.run();
+    EXPECT_EQ(done.at(3 + 4, 24 + 13, 26), "                   100,017");
+    EXPECT_EQ(done.at(3 + 12, 24 + 14, 24), "            0.1000169979");
+    EXPECT_EQ(done.at(3 + 15, 24 + 5, 44), "      0              00        00.1000169979");
+}
+
 TEST(HighPrecisionTimer, OnAMonochromeDisplayALineOfHalfBlocksStandsForEachBoxShadow) {
     MachineProfile mono;
     mono.commandTail = " /B";

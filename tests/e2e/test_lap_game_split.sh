@@ -2,8 +2,9 @@
 # The lap, split and game timers in a real terminal, in both editions: three
 # laps about half a second apart, Stop, File (the lap file grows by one
 # 8,327-byte record) and Report into a printer file, whose three lap times
-# add up to the elapsed time on screen; a split run S C S H filed (8,937
-# bytes) and printed with F8 on the Game/Split item, which deletes the file;
+# add up to the elapsed time on screen; a split run S C S, 300 C, H filed
+# (8,937 bytes), its CSV with the segment's 301 items in total_count, and
+# printed with F8 on the Game/Split item, which deletes the file;
 # a game started in the 4th quarter with the warning, left with Esc.
 . "$(dirname "$0")/lib.sh"
 
@@ -96,15 +97,31 @@ for prog in "$@"; do
     # The run begins at the clock's next second (an S typed before it now
     # waits for it in the keyboard buffer); S again only if no start shows.
     check "$name the split started" press_until s 'Start Time: [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}'
-    # C S H a fifth of a second apart: the user's time, not a wait; all of
-    # it within the run's first second.
-    for k in c s h; do sleep 0.2; keys $k; done
+    # C (event 1 counts nothing) and S a fifth of a second apart: the
+    # user's time, not a wait. Event 2 counts its first item at the switch,
+    # then 300 C in three bursts of 100: a segment of 301 items, more than
+    # its byte in the record holds. Then H.
+    for k in c s; do sleep 0.2; keys $k; done
+    check "$name event 2 counts its first item" wait_for 'Cnt: +1 ' 5
+    for n in 101 201 301; do
+        keys $(printf 'c %.0s' $(seq 1 100))
+        check "$name $n items counted" wait_for "Cnt: +$n " 10
+    done
+    keys h
     check "$name the split run halted" wait_for 'Switches Left: +1,022' 5
-    check "$name the split's total time" wait_for 'Total Time: 00:00:00\.[0-9]{2}' 5
+    check "$name the split's total time" wait_for 'Total Time: 00:00:[0-9]{2}\.[0-9]{2}' 5
     : >"$printer"
     keys f
     size=$(size_when "$data/$stem.SWH" 8937)
     check "$name File appends one split record" [ "$size" = 8937 ]
+    # The CSV of the file: the segment's byte keeps 255, total_count the 301.
+    "$prog" --export "$data/$stem.SWH" >"$E2E_DIR/split-$name.csv"
+    check "$name the CSV's columns end in count and total_count" \
+        bash -c "head -n 1 '$E2E_DIR/split-$name.csv' | grep -q ',count,total_count\$'"
+    check "$name the CSV's event 2 segment: 255 in its byte, the total 301" \
+        bash -c "sed -n 3p '$E2E_DIR/split-$name.csv' | grep -q -E ',2,2,[0-9:.]+,[0-9.]+,255,301\$'"
+    check "$name the CSV's event 1 segments carry the total too" \
+        bash -c "sed -n 2p '$E2E_DIR/split-$name.csv' | grep -q -E ',1,1,[0-9:.]+,[0-9.]+,,301\$'"
     keys Escape
     check "$name back on the Game/Split introduction" wait_for 'SPLIT TIMER' 5
     keys F8
@@ -113,7 +130,7 @@ for prog in "$@"; do
         sleep 0.05
     done
     check "$name F8 printed the split file" grep -q 'SWITCH TIMER' "$printer"
-    check "$name with its count" grep -q -E 'Total Count Equals: +1' "$printer"
+    check "$name with its count" grep -q -E 'Total Count Equals: +301' "$printer"
     check "$name and deleted it" [ ! -e "$data/$stem.SWH" ]
 
     # ---- game timer ----

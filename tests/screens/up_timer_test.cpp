@@ -68,6 +68,21 @@ struct UpTimer : testing::ScriptedRun<UpTimer> {
         key(KEY_ENTER, 2);
         return runStart();
     }
+    // The High timer without an event name at ten million passes a second,
+    // S at s1 and again `stopAfter` nanoseconds later with no access cost
+    // in between, so that 18 passes plus one per 100 ns are counted;
+    // returns s1.
+    double highRun(std::int64_t stopAfter) {
+        sim.backend.passDuration = 100;
+        open(2);
+        key(KEY_ENTER);
+        const double s1 = t + 0.5;
+        sim.at(s1 - 0.1, [this] { sim.backend.accessCost = 0; });
+        sim.machine->postKeystroke(Simulation::seconds(s1), ScanCode{0x1F}, typedKey('s'));
+        sim.machine->postKeystroke(Simulation::seconds(s1) + stopAfter, ScanCode{0x1F}, typedKey('s'));
+        sim.at(s1 + static_cast<double>(stopAfter) / 1e9 + 0.1, [this] { sim.backend.accessCost = 2'000; });
+        return s1;
+    }
     double race() {
         open(1);
         key(typedKey('s')).key(typedKey('y')).key(KEY_ENTER);
@@ -400,17 +415,10 @@ TEST(RaceTimer, NamesStayOnTheFirstAndLastAndDoAgainClearsTheRace) {
 
 TEST(HighPrecisionTimer, TenMillionPassesShowTheirArithmetic) {
     UpTimer u;
-    u.sim.backend.passDuration = 100;  // ten million passes a second
-    u.open(2);
-    u.key(KEY_ENTER);  // no event name
-    const double s1 = u.t + 0.5;
     // With no access cost the loop starts at the start key's instant; 18
     // plus 9,999,982 passes make 10,000,000.
-    u.sim.at(s1 - 0.1, [&u] { u.sim.backend.accessCost = 0; });
-    u.sim.machine->postKeystroke(Simulation::seconds(s1), ScanCode{0x1F}, typedKey('s'));
-    u.sim.machine->postKeystroke(Simulation::seconds(s1) + 999'998'200, ScanCode{0x1F}, typedKey('s'));
+    const double s1 = u.highRun(999'998'200);
     u.sim.until(s1 + 1.2);
-    u.sim.at(s1 + 1.1, [&u] { u.sim.backend.accessCost = 2'000; });
     const Shot& counting = u.shotAt(s1 + 0.5);
     const Shot& done = u.shotAt(s1 + 1.5);
     u.run();
@@ -428,15 +436,7 @@ TEST(HighPrecisionTimer, TenMillionPassesShowTheirArithmetic) {
 // ...980) and with the lone "0" before the point.
 TEST(HighPrecisionTimer, TheTotalIsCutNotRoundedAndUnderOneSecondHasItsZero) {
     UpTimer u;
-    u.sim.backend.passDuration = 100;
-    u.open(2);
-    u.key(KEY_ENTER);
-    const double s1 = u.t + 0.5;
-    u.sim.at(s1 - 0.1, [&u] { u.sim.backend.accessCost = 0; });
-    // 18 plus 99,999 passes.
-    u.sim.machine->postKeystroke(Simulation::seconds(s1), ScanCode{0x1F}, typedKey('s'));
-    u.sim.machine->postKeystroke(Simulation::seconds(s1) + 9'999'900, ScanCode{0x1F}, typedKey('s'));
-    u.sim.at(s1 + 0.5, [&u] { u.sim.backend.accessCost = 2'000; });
+    const double s1 = u.highRun(9'999'900);  // 18 plus 99,999 passes
     const Shot& done = u.shotAt(s1 + 1.0);
     u.run();
     EXPECT_EQ(done.at(3 + 4, 24 + 13, 26), "                   100,017");

@@ -8,7 +8,12 @@
 
 #include <csignal>
 
+#include <cstring>
+#include <vector>
+
+#include "print/screen_image.h"
 #include "printing_fixture.h"
+#include "timers/lap_timer.h"
 #include "timers/record_files.h"
 #include "timers/records.h"
 
@@ -396,6 +401,98 @@ TEST(RecordFiles, F8PrintsTheFileOfTheSelectedItem) {
         EXPECT_EQ(sim.backend.printed, fixture(c.report)) << c.file;
         EXPECT_FALSE(sim.fileExists(c.file));
     }
+}
+
+}  // namespace
+}  // namespace tpx
+
+namespace tpx {
+namespace {
+
+using testing::KEY_C;
+using testing::KEY_R;
+using Direct = testing::PrintingProgram;
+
+// One print is one job for the printer, and F7 and F8 delete their file only
+// once the printer has taken the whole job: after a fault at its end the file
+// stays when the user cancels and goes after a Retry that ends well; a job
+// cancelled at a character keeps it too.
+TEST(PrintJobs, F7AndF8DeleteTheirFileOnlyAfterAJobThatWasDone) {
+    struct Print {
+        const char* file;
+        std::string bytes;
+        void (*print)(Program&);
+    } prints[] = {{"TPX16.PRN", std::string(2050 * 3, 'A'), &printImageFile},
+                  {"TPX16.LAP", fixture("lap_low_91.lap"), &printLapFile},
+                  {"TPX16.SWH", fixture("split_two_runs.swh"), &printSplitFile}};
+    struct Outcome {
+        const char* what;
+        std::vector<std::uint8_t> endFaults;
+        bool noPrinter;
+        std::uint16_t answer;
+        const char* marks;
+        bool deleted;
+    } outcomes[] = {
+        {"done", {}, false, 0, "BE", true},
+        {"a command that failed, cancelled", {0x18}, false, KEY_C, "BFD", false},
+        {"a command that failed, then worked on Retry", {0x18}, false, KEY_R, "BFRE", true},
+        {"a time-out at the end, cancelled", {0x11}, false, KEY_C, "BFD", false},
+        {"no printer, cancelled at the first character", {}, true, KEY_C, "BD", false},
+    };
+    for (const Print& pr : prints) {
+        for (const Outcome& o : outcomes) {
+            Direct d;
+            d.p.shell.selectedItem = 5;  // the split file prints from Game/Split only
+            d.sim.writeFile(pr.file, pr.bytes);
+            d.sim.backend.endFaults = o.endFaults;
+            if (o.noPrinter) d.sim.backend.printerStatusByte = 0;
+            Shot report;
+            d.sim.at(2.0, [&] { report = Shot::of(d.sim); });
+            if (o.answer) d.sim.key(2.5, o.answer);
+            pr.print(d.p);
+            EXPECT_EQ(d.sim.backend.jobMarks, o.marks) << pr.file << ": " << o.what;
+            EXPECT_EQ(d.sim.fileExists(pr.file), !o.deleted) << pr.file << ": " << o.what;
+            if (!o.deleted) EXPECT_EQ(d.sim.file(pr.file), pr.bytes) << pr.file << ": " << o.what;
+            if (o.answer) EXPECT_EQ(report.at(8, 36, 30), "Printer Error Reporting System") << pr.file << ": " << o.what;
+            EXPECT_EQ(d.p.shell.printerIdle, ON);
+            EXPECT_EQ(d.p.shell.screenImageAllowed, ON);
+        }
+    }
+}
+
+TEST(PrintJobs, AReportAndEachPrintScreenAreOneJobEach) {
+    // The two-page lap report under /P: one job across the pause.
+    Direct d;
+    d.p.shell.pausePrinting = ON;
+    std::memcpy(d.p.records.lapRecord.bytes, fixture("lap_low_91.lap").data(), LapRecord::SIZE);
+    d.sim.key(1.5, KEY_C);
+    printRecordReport(d.p, "  LAPS", &printLapReport);
+    EXPECT_EQ(d.printed(), fixture("lap_low_91.report"));
+    EXPECT_EQ(d.sim.backend.jobMarks, "BE");
+
+    // Two Print Screens: two jobs.
+    Simulation sim;
+    testing::answeredPs2(sim);
+    sim.key(1.0, KEY_DOWN);
+    sim.at(1.9, [&] { sim.machine->postPrintScreen(Simulation::seconds(1.95)); });
+    sim.at(3.7, [&] { sim.machine->postPrintScreen(Simulation::seconds(3.75)); });
+    sim.until(5.0);
+    testing::runProgram(sim);
+    EXPECT_EQ(sim.backend.jobMarks, "BEBE");
+    EXPECT_EQ(countOf(sim.backend.printed, "Calibrate provides"), 2);
+
+    // A Print Screen whose printer fails at the end: Cancel drops the job.
+    Simulation failing;
+    testing::answeredPs2(failing);
+    failing.backend.endFaults = {0x18};
+    failing.at(1.9, [&] { failing.machine->postPrintScreen(Simulation::seconds(1.95)); });
+    Shot report;
+    failing.at(2.5, [&] { report = Shot::of(failing); });
+    failing.key(3.0, KEY_C);
+    failing.until(4.0);
+    testing::runProgram(failing);
+    EXPECT_EQ(failing.backend.jobMarks, "BFD");
+    EXPECT_EQ(report.at(12, 44, 9), "I/O ERROR");
 }
 
 }  // namespace

@@ -5,10 +5,12 @@ Reads commands on standard input, one a line, and answers each with one
 line on standard output:
   open URL   load the page in a new tab               -> "ok" or "error ..."
   read       the timers the page shows now, as JSON   -> {"alarm": ..., "rows": [...]}
+  shot FILE  a PNG of the page (to look at by hand)    -> "ok"
   quit       close the browser                        -> "ok"
 The browser is started with a new empty profile and nothing of its own on
 the network; every wait has a deadline, so the test cannot hang here.
 """
+import base64
 import fcntl
 import json
 import os
@@ -133,6 +135,11 @@ def main():
                     print('ok', flush=True)
                 elif command == 'read':
                     print(browser.evaluate(READ), flush=True)
+                elif command == 'shot':
+                    data = browser.call('Page.captureScreenshot', {'format': 'png'})['data']
+                    with open(argument, 'wb') as f:
+                        f.write(base64.b64decode(data))
+                    print('ok', flush=True)
                 elif command == 'quit':
                     break
                 else:

@@ -579,6 +579,7 @@ TEST(HostOverlay, AClientThatNeverReadsDelaysNothing) {
 }
 
 // The port of another listener cannot be taken: the reason names it.
+// Once that server stops, its streams end and the port is free again.
 TEST(HostOverlay, APortInUseIsAnError) {
     Server first;
     OverlayAddress a = anyLoopbackPort();
@@ -589,6 +590,14 @@ TEST(HostOverlay, APortInUseIsAnError) {
     EXPECT_FALSE(second.start(a, error));
     EXPECT_EQ(error, "cannot listen on " + a.text + ": Address already in use");
     EXPECT_FALSE(second.running());
+    // A server that has stopped leaves its port free, streams and all.
+    Client stream(first.port());
+    stream.send("GET /events HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(stream.readUntil([](const std::string& s) { return s.find("event: figures") != std::string::npos; }));
+    first.overlay.stop();
+    EXPECT_TRUE(stream.readAll(2.0));
+    EXPECT_NE(stream.in.find("\r\n0\r\n\r\n"), std::string::npos);  // the stream's end
+    EXPECT_TRUE(second.start(a, error)) << error;
 }
 
 }  // namespace

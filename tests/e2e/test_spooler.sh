@@ -2,7 +2,9 @@
 # Printing through a real print spooler: a scheduler of this test's own (on a
 # socket in the test directory) with a PDF printer; F6 on the Calibrate screen,
 # then F7 with TPX_PRINTER='|lp -d PDF'; the printed PDF's text holds the
-# screen's rows, box drawing included.
+# screen's rows, box drawing included. One print is one job: the two-page lap
+# report of F8 under /P, its pause longer than the idle time, is one PDF of
+# two pages, and two Print Screens are two PDFs.
 #
 # Needs cups, printer-driver-cups-pdf and poppler-utils (./dev test installs
 # them) and root, since the PDF printer's backend runs only as root; where the
@@ -75,6 +77,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
+wait_until_gone() {
+    local i
+    for i in $(seq 1 400); do [ ! -e "$1" ] && return 0; sleep 0.05; done
+    return 1
+}
 scheduler_up() { lpstat -r 2>/dev/null | grep -q 'is running'; }
 for i in $(seq 1 100); do
     scheduler_up && break
@@ -110,9 +117,12 @@ keys Escape
 check "the program ends" wait_for 'EXIT=0' 20
 
 # ---- the printed PDF -----------------------------------------------------------------
+new_pdfs() { ls "$pdf_dir" 2>/dev/null | grep -vxF -f "$before" | grep '\.pdf$'; }
+# pdfs_done N: N new PDFs and no job left in the queue.
+pdfs_done() { [ "$(new_pdfs | wc -l)" -ge "$1" ] && [ -z "$(lpstat -o 2>/dev/null)" ]; }
 find_pdf() {
-    new_pdf=$(ls "$pdf_dir" 2>/dev/null | grep -vxF -f "$before" | grep '\.pdf$' | head -n 1)
-    [ -n "$new_pdf" ] && [ -z "$(lpstat -o 2>/dev/null)" ]
+    new_pdf=$(new_pdfs | head -n 1)
+    pdfs_done 1
 }
 for i in $(seq 1 600); do find_pdf && break; sleep 0.1; done
 check "the job reaches the PDF printer" find_pdf
@@ -122,6 +132,43 @@ check "the PDF holds the screen's text" grep -q 'Calibrate provides three levels
 check "... the rows below it" grep -q 'precision level be run for at least 24 hours.' "$text"
 check "... the menu with its markers as > and <" grep -q -E '> Calibrate +<' "$text"
 check "... and the box drawing" grep -q '╔════' "$text"
+# ---- one print is one job ----------------------------------------------------------------
+# The two-page lap report of F8 under /P (a pause between its pages longer
+# than any idle rule), then two Print Screens: three jobs, three PDFs.
+[ -n "$new_pdf" ] && echo "$new_pdf" >>"$before"
+fixtures="$(cd "$(dirname "$0")/../fixtures" && pwd)"
+cp "$fixtures/lap_low_91.lap" "$data/TPX16.LAP"
+keys "clear; CUPS_SERVER=$CUPS_SERVER TPX_PRINTER='|lp -d PDF' TPX_DATA_DIR=$data $prog /P; echo EXIT=\$?" Enter
+check "main screen with /P" wait_for 'Computer Chronograph' 10
+for item in 'Calibrate  ◄' 'Up Timer  ◄' 'Down Timer ◄' 'Lap Timer  ◄'; do
+    keys Down
+    check "$item selected" wait_for "$item" 5
+done
+keys F8
+check "the pause after the first page" wait_for 'Printing Paused\.' 10
+# The pause outlasts the time after which output outside a job would end.
+for i in $(seq 1 80); do sleep 0.05; done
+keys c
+check "F8 prints and deletes TPX16.LAP" wait_until_gone "$data/TPX16.LAP"
+check "the report is one PDF" eval 'for i in $(seq 1 600); do pdfs_done 1 && break; sleep 0.1; done; pdfs_done 1'
+keys F12
+check "the first Print Screen is a PDF" eval 'for i in $(seq 1 600); do pdfs_done 2 && break; sleep 0.1; done; pdfs_done 2'
+keys F12
+check "the second Print Screen is another" eval 'for i in $(seq 1 600); do pdfs_done 3 && break; sleep 0.1; done; pdfs_done 3'
+keys Escape
+check "the program ends" wait_for 'EXIT=0' 20
+pages() { pdfinfo "$pdf_dir/$1" 2>/dev/null | awk '/^Pages:/ { print $2 }'; }
+check "three PDFs in all" test "$(new_pdfs | wc -l)" -eq 3
+report_pdf="" screens=0
+for f in $(new_pdfs); do
+    if pdftotext -layout "$pdf_dir/$f" - 2>/dev/null | grep -q -E 'Lap +Timer +Page'; then report_pdf=$f
+    elif pdftotext -layout "$pdf_dir/$f" - 2>/dev/null | grep -q 'The Lap Timer operates'; then screens=$((screens + 1)); fi
+done
+check "the lap report's PDF has its two pages" test "$(pages "$report_pdf")" = 2
+check "... page 2 of 2 with lap 91" eval 'pdftotext -layout "$pdf_dir/$report_pdf" - | grep -q -E "Page +2 +of +2"'
+check "each Print Screen is a PDF of its own" test "$screens" -eq 2
+for f in $(new_pdfs); do rm -f "$pdf_dir/$f"; done
+
 if [ $E2E_FAILED -ne 0 ]; then
     echo "---- scheduler log ----"
     tail -n 30 "$cups/log/error_log" 2>/dev/null

@@ -268,7 +268,7 @@ bool checkPrinterSetting(const std::string& setting, std::string& error) {
     struct stat st;
     if (::stat(setting.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) error = "TPX_PRINTER: " + shown(setting) + " is a directory";
-        else if ((S_ISREG(st.st_mode) || S_ISCHR(st.st_mode)) && ::access(setting.c_str(), W_OK) != 0)
+        else if ((S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) && ::access(setting.c_str(), W_OK) != 0)
             error = "TPX_PRINTER: cannot write to " + shown(setting) + ": " + std::strerror(errno);
         return error.empty();
     }

@@ -201,6 +201,9 @@ bool endPrintJob(Program& p, bool boxed) {
         if (!fault) {
             // On its way: the command still takes it or has yet to exit.
             if (boxed && printingCancelRequested(p, false)) return false;
+            // A signal to end the program is taken here too (a Print Screen
+            // does not look at the input while it waits).
+            if (const int sig = p.m.terminationSignal.load(std::memory_order_relaxed)) shutdown(p, 128 + sig);
             p.m.idle(FINISH_POLL);
             continue;
         }

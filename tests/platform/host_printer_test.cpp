@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -237,8 +238,10 @@ TEST(HostPrinterSink, ACommandThatFailsIsAnIoErrorAndRetryStartsItOnceMore) {
         EXPECT_EQ(lines(d.read("runs")), 2) << c.what;
         // The log names the command with the time, and why it failed.
         const std::string log = d.read("printer.log");
-        EXPECT_NE(log.find("|echo run >>"), std::string::npos) << c.what;
-        EXPECT_NE(log.find(" 20"), std::string::npos) << c.what;
+        const std::size_t at = log.find("|echo run >>");
+        ASSERT_GE(at, 20u) << c.what;
+        EXPECT_TRUE(std::regex_match(log.substr(at - 20, 20), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )")))
+            << log.substr(at - 20, 20);
     }
 }
 

@@ -252,6 +252,7 @@ bool PrinterSink::timedOut(Clock::time_point now) const {
 void PrinterSink::pump() {
     if (fd_ < 0 || fault_ || closed_) return;
     transient_ = 0;
+    blocked_ = false;
     while (written_ < job_.size()) {
         const ssize_t n = writeNoSigpipe(fd_, job_.data() + written_, job_.size() - written_);
         if (n > 0) {
@@ -265,12 +266,14 @@ void PrinterSink::pump() {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) {
+            blocked_ = true;
             if (!watchingOutput_) wakeWatcher();  // it writes the rest as the reader takes it
             break;
         }
         const int err = n < 0 ? errno : EIO;
         if (pipeKind()) {
             observe(Clock::now());
+            if (fault_) return;  // its exit said why
             holdFault(err == EPIPE ? "ended before taking its job: " + bytes(owed()) + " not taken"
                                    : std::string("cannot write: ") + std::strerror(err));
             return;
@@ -651,7 +654,9 @@ void PrinterSink::watch() {
             tags.emplace_back(tag, i);
         };
         add(wakeFd_, POLLIN, WAKE, 0);
-        watchingOutput_ = fd_ >= 0 && !fault_ && !closed_ && written_ < job_.size();
+        // Only an output that said "not now" is waited for: a full disk
+        // would poll as writable at once, and is tried again at each status.
+        watchingOutput_ = fd_ >= 0 && !fault_ && !closed_ && blocked_ && written_ < job_.size();
         if (watchingOutput_) add(fd_, POLLOUT, OUTPUT, 0);
         add(current_.pidFd, POLLIN, CURRENT_PID, 0);
         add(current_.errFd, POLLIN, CURRENT_ERR, 0);

@@ -174,6 +174,7 @@ private:
     std::uint8_t fault_ = 0;        // held: every status shows it until retry or dropJob
     bool faultShown_ = false;
     std::uint8_t transient_ = 0;    // the last write's failure, tried again on each status
+    bool blocked_ = false;          // the output took less than it was given (EAGAIN)
     std::string job_;               // the job's bytes from job_[0]; written up to written_
     std::size_t written_ = 0;
     bool kept_ = true;              // job_ starts at the job's first byte

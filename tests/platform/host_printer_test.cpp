@@ -245,6 +245,23 @@ TEST(HostPrinterSink, ACommandThatFailsIsAnIoErrorAndRetryStartsItOnceMore) {
     }
 }
 
+TEST(HostPrinterSink, AJobBeyondTheKeptBoundCannotBeSentAgainOnlyCancelled) {
+    Dir d;
+    PrinterSink sink("|echo run >>" + d.at("runs") + "; head -c 50000 >/dev/null", false, PrinterSink::JOB_IDLE,
+                     d.path + "/printer.log");
+    sink.keepAtMost(10'000);
+    sink.beginJob();
+    std::uint8_t s = sendAll(sink, job(100'000));
+    if (s == PrinterSink::READY) s = endJob(sink);
+    EXPECT_EQ(s, PrinterSink::IO_ERROR);
+    sink.retry();  // nothing to send again from: the fault stays, no command starts
+    EXPECT_EQ(sink.status(), PrinterSink::IO_ERROR);
+    EXPECT_EQ(lines(d.read("runs")), 1);
+    EXPECT_NE(d.read("printer.log").find("can no longer be sent again"), std::string::npos);
+    sink.dropJob();
+    EXPECT_EQ(sink.status(), PrinterSink::READY);
+}
+
 TEST(HostPrinterSink, ACommandThatFailsOnceThenWorksGetsTheWholeJobByteForByte) {
     Dir d;
     // The first start fails at once; the second takes the job.

@@ -245,7 +245,7 @@ std::size_t PrinterSink::owed() const { return job_.size() - written_ + unread_;
 
 bool PrinterSink::timedOut(Clock::time_point now) const {
     if (owed() == 0) return false;
-    return now - progress_ >= std::chrono::milliseconds(WRITE_TIMEOUT_MS) || job_.size() - written_ > KEPT_LIMIT;
+    return now - progress_ >= std::chrono::milliseconds(WRITE_TIMEOUT_MS) || job_.size() - written_ > keptLimit_;
 }
 
 // Writes what the output takes now, never waiting.
@@ -282,10 +282,11 @@ void PrinterSink::pump() {
         break;
     }
     // Only a command or a FIFO is ever given the job again.
-    if (!pipeKind() || !kept_ || job_.size() > KEPT_LIMIT) {
+    if (!pipeKind() || !kept_ || job_.size() > keptLimit_) {
         if (pipeKind() && kept_) {
             kept_ = false;
-            log("the job is larger than " + bytes(KEPT_LIMIT) + ": it can no longer be sent again after a fault");
+            log(localTime() + " |" + target_.target + ": the job is larger than " + bytes(keptLimit_) +
+                ": it can no longer be sent again after a fault");
         }
         job_.erase(0, written_);
         written_ = 0;

@@ -74,11 +74,18 @@ public:
     static constexpr off_t LOG_LIMIT = 1 << 20;
     static constexpr std::size_t LOG_COMMAND_LIMIT = 64u << 10;
 
+    // logPath: where a command's messages go ("": nowhere).
     explicit PrinterSink(const std::string& setting, bool raw = false, std::chrono::milliseconds jobIdle = JOB_IDLE,
-                         std::string logPath = printerLogPath());
+                         std::string logPath = "");
     ~PrinterSink();
     PrinterSink(const PrinterSink&) = delete;
     PrinterSink& operator=(const PrinterSink&) = delete;
+
+    // A bound other than KEPT_LIMIT on the bytes kept for Retry.
+    void keepAtMost(std::size_t bytes) {
+        std::lock_guard<std::mutex> g(mu_);
+        keptLimit_ = bytes;
+    }
 
     // INT 17h function 02h.
     std::uint8_t status();
@@ -178,6 +185,7 @@ private:
     std::string job_;               // the job's bytes from job_[0]; written up to written_
     std::size_t written_ = 0;
     bool kept_ = true;              // job_ starts at the job's first byte
+    std::size_t keptLimit_ = KEPT_LIMIT;
     std::uint64_t sentTotal_ = 0;   // bytes written to this output
     std::uint64_t taken_ = 0;       // ... of which the reader has taken
     std::size_t unread_ = 0;        // bytes in the pipe not taken at the last look

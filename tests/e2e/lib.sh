@@ -177,17 +177,23 @@ calibrate_low() {
     done
     keys s
     check "the stop entry" wait_for 'Stop Date and Time' 10
-    step 3 Right
-    step "$eh" Up
-    keys Right
-    step "$em" Up
-    keys Right
-    step "$es" Up
+    enter_stop_time "$eh" "$em" "$es"
     check "the stop time is set" wait_for "$(printf '%02d:%02d:%02d' "$eh" "$em" "$es")" 10
     keys Enter
     check "the run is complete" wait_for 'Calibration Complete\.' 10
     check "the file is updated" wait_for 'TPX16\.CAL Updated\.' 2
     keys c
+}
+
+# enter_stop_time H M S: on the "Stop Date and Time" pad (today's date,
+# 00:00:00), Right past the date to the hours, and Up to each value.
+enter_stop_time() {
+    step 3 Right
+    step "$1" Up
+    keys Right
+    step "$2" Up
+    keys Right
+    step "$3" Up
 }
 
 step() {  # step N KEY: N presses, one at a time

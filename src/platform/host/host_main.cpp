@@ -35,12 +35,14 @@ std::string lowerStem(const HostProgram& program) {
     return s;
 }
 
-// The product name for the terminal (it is code page 437).
-std::string productName(const HostProgram& program) {
+// The product name for the terminal (it is code page 437): UTF-8, or the
+// ASCII look-alikes of its glyphs where the locale has no UTF-8.
+std::string productName(const HostProgram& program, bool utf8) {
     std::string out;
     for (const std::uint8_t* p = program.productName; *p; ++p) {
         char buf[4];
-        out.append(buf, glyphUtf8(*p, buf));
+        if (utf8) out.append(buf, glyphUtf8(*p, buf));
+        else out += glyphAscii(*p);
     }
     return out;
 }
@@ -141,7 +143,7 @@ void printHelp(const HostProgram& program) {
         "Here: %s\n"
         "\n"
         "The manual page %s(1) tells more.\n",
-        name.c_str(), name.c_str(), name.c_str(), productName(program).c_str(), program.stem, program.stem,
+        name.c_str(), name.c_str(), name.c_str(), productName(program, localeIsUtf8()).c_str(), program.stem, program.stem,
         name.c_str(), program.stem,
         s.dataDirectory.empty() ? error.c_str() : s.dataDirectory.c_str(), name.c_str());
 }
@@ -204,31 +206,65 @@ int exportFile(const HostProgram& program, const std::string& name, const char* 
 
 }  // namespace
 
+CommandLine parseCommandLine(int argc, char** argv) {
+    CommandLine c;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (!options || a[0] != '-') {
+            c.tail.emplace_back(a);
+            continue;
+        }
+        if (std::strcmp(a, "--") == 0) {
+            options = false;
+        } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+            c.action = CommandLine::Help;
+            return c;
+        } else if (std::strcmp(a, "--version") == 0) {
+            c.action = CommandLine::Version;
+            return c;
+        } else if (std::strcmp(a, "--export") == 0 || std::strncmp(a, "--export=", 9) == 0) {
+            c.action = CommandLine::Export;
+            if (a[8] == '=') c.argument = a + 9;
+            else if (i + 1 < argc) c.argument = argv[i + 1];
+            return c;
+        } else {
+            // A DOS switch starts with a slash; a dash is a mistyped option,
+            // which would otherwise start the full screen.
+            c.action = CommandLine::Refused;
+            c.argument = a;
+            return c;
+        }
+    }
+    return c;
+}
+
 int hostMain(const HostProgram& program, int argc, char** argv) {
     const std::string name = lowerStem(program);
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+    const CommandLine line = parseCommandLine(argc, argv);
+    switch (line.action) {
+        case CommandLine::Help:
             std::setlocale(LC_ALL, "");
             printHelp(program);
             return 0;
-        }
-        if (std::strcmp(argv[i], "--export") == 0 || std::strncmp(argv[i], "--export=", 9) == 0) {
-            const char* path = argv[i][8] == '=' ? argv[i] + 9 : i + 1 < argc ? argv[i + 1] : nullptr;
-            if (!path || !*path) {
+        case CommandLine::Version:
+            std::setlocale(LC_ALL, "");
+            std::printf("%s (%s) %s\n", productName(program, localeIsUtf8()).c_str(), name.c_str(), VERSION);
+            return 0;
+        case CommandLine::Export:
+            if (line.argument.empty()) {
                 std::fprintf(stderr, "%s: --export needs a lap or split record file, e.g. %s --export %s.LAP\n",
                              name.c_str(), name.c_str(), program.stem);
                 return 1;
             }
-            return exportFile(program, name, path);
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::setlocale(LC_ALL, "");
-            std::printf("%s (%s) %s\n", productName(program).c_str(), name.c_str(), VERSION);
-            return 0;
-        }
-        arguments.emplace_back(argv[i]);
+            return exportFile(program, name, line.argument.c_str());
+        case CommandLine::Refused:
+            std::fprintf(stderr, "%s: unknown option \"%s\" (usage: %s [/B] [/P]; %s --help)\n", name.c_str(),
+                         line.argument.c_str(), name.c_str(), name.c_str());
+            return 2;
+        case CommandLine::Run: break;
     }
+    const std::vector<std::string>& arguments = line.tail;
 
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
         std::fprintf(stderr, "%s: standard input and output must be a terminal\n", name.c_str());
@@ -278,6 +314,7 @@ int hostMain(const HostProgram& program, int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), probe.error.c_str());
         return 1;
     }
+    if (noColourWanted(std::getenv("NO_COLOR"))) probe.colours = ColourMode::Mono;
     applyProbe(probe, profile);
 
     std::signal(SIGPIPE, SIG_IGN);  // a print command that quit is an error of the printer
@@ -287,7 +324,7 @@ int hostMain(const HostProgram& program, int argc, char** argv) {
     options.utf8 = utf8;
     options.cursorStyle = takesCursorStyle(term, std::getenv("TMUX") != nullptr);
     options.title = settings.title && takesTitle(term, std::getenv("TMUX") != nullptr);
-    options.product = productName(program);
+    options.product = productName(program, true);  // the title is made ASCII where needed
     HostTerminal terminal(options);
     if (!terminal.begin(error)) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
@@ -301,14 +338,19 @@ int hostMain(const HostProgram& program, int argc, char** argv) {
         Machine machine(backend, profile);
         // The terminal first: the dispatcher's thread tells it of new frames.
         terminal.start(machine, backend);
-        backend.start(machine, &terminal);
-        SerialStopLine stopLine(machine, backend, serialFd, settings.serialLine);
-        try {
-            code = program.run(machine);
-        } catch (const ProgramExit& e) {
-            code = e.code;
+        // A terminal smaller than the picture first: the program starts once
+        // it is large enough, or not at all.
+        code = terminal.awaitRoom();
+        if (code == 0) {
+            backend.start(machine, &terminal);
+            SerialStopLine stopLine(machine, backend, serialFd, settings.serialLine);
+            try {
+                code = program.run(machine);
+            } catch (const ProgramExit& e) {
+                code = e.code;
+            }
+            backend.stop();
         }
-        backend.stop();
         terminal.stop();
         // The terminal is given back: a print command still taking its job
         // gets a bounded time, and what did not finish is named.

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tpx {
 
@@ -28,6 +29,16 @@ struct HostProgram {
     int (*exportRecords)(const std::string& name, std::uint64_t size, const ExportReader& read,
                          const ExportWriter& write, char timeSeparator, std::string& message);
 };
+
+// The command line: -h/--help, --version and --export FILE are the host's;
+// any other argument that starts with a dash is refused; "--" ends the
+// options. The rest is the DOS command tail (/B, /P and anything else).
+struct CommandLine {
+    enum Action { Run, Help, Version, Export, Refused } action = Run;
+    std::string argument;           // --export's file, or the refused option
+    std::vector<std::string> tail;  // for the DOS command tail
+};
+CommandLine parseCommandLine(int argc, char** argv);
 
 int hostMain(const HostProgram& program, int argc, char** argv);
 

@@ -412,16 +412,20 @@ void countryFromLocale(MachineProfile& p) {
     p.timeSeparator = separatorFromText(t.c_str(), ':');
 }
 
+bool localeIsUtf8() {
+    const char* cs = nl_langinfo(CODESET);
+    return cs && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0);
+}
+
 bool chooseUtf8Terminal(const char* term) {
     // Terminals of this kind cannot show UTF-8 whatever the locale says.
     if (term && (std::strncmp(term, "vt", 2) == 0 || std::strcmp(term, "dumb") == 0)) return false;
-    const char* cs = nl_langinfo(CODESET);
-    if (std::strcmp(cs, "UTF-8") == 0) return true;
-    if (std::strcmp(cs, "ANSI_X3.4-1968") != 0) return false;  // a locale with its own 8-bit set
-    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
-        if (std::setlocale(LC_CTYPE, name)) return true;
-    return false;
+    // A C or POSIX locale, or one with an 8-bit set, is the user's word that
+    // the terminal shows no UTF-8: its bytes would come out as garbage.
+    return localeIsUtf8();
 }
+
+bool noColourWanted(const char* noColor) { return noColor && *noColor; }
 
 const char* richerMultiplexerTerm(const char* term, bool insideTmux, bool (*known)(const char*)) {
     if (!insideTmux || !term) return nullptr;
@@ -507,8 +511,10 @@ TerminalProbe probeTerminal(int fd) {
 }
 
 void applyProbe(const TerminalProbe& t, MachineProfile& p) {
-    p.rows = static_cast<std::uint8_t>(t.rows > 25 ? 25 : t.rows < 1 ? 1 : t.rows);
-    p.columns = static_cast<std::uint8_t>(t.cols > 80 ? 80 : t.cols < 1 ? 1 : t.cols);
+    // The emulated display is always 80 x 25; a smaller terminal is the
+    // host's to deal with (it asks to grow, or shows its notice).
+    p.rows = 25;
+    p.columns = 80;
     p.mousePresent = t.mouse;
     if (t.colours == ColourMode::Mono) {
         // A monochrome VGA display.

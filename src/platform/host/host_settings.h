@@ -87,9 +87,15 @@ std::string timeSeparatorText(const char* timeFormat);
 // Fills the country separators of the profile from the current locale.
 void countryFromLocale(MachineProfile& p);
 
-// Makes the terminal's character set UTF-8 when the locale leaves it at
-// C/POSIX; returns false when the glyphs must be ASCII look-alikes.
+// Whether the character set of the current locale (LC_CTYPE) is UTF-8.
+bool localeIsUtf8();
+// Whether the terminal gets UTF-8: only under a UTF-8 locale, and never for
+// a terminal type that has none (vt100, dumb); otherwise the glyphs are
+// ASCII look-alikes, on the screen and in the title.
 bool chooseUtf8Terminal(const char* term);
+// NO_COLOR set and not empty: the monochrome display, as on a terminal
+// without colours.
+bool noColourWanted(const char* noColor);
 
 // Inside tmux or screen with an 8-colour TERM ("screen"), the multiplexer
 // itself takes 256 colours: the name of a richer description of it to use

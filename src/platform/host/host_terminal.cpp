@@ -31,6 +31,9 @@ termios savedTermios;
 volatile sig_atomic_t haveSavedTermios = 0;
 char restoreBytes[1024];
 volatile sig_atomic_t restoreLength = 0;
+// The size a terminal had before it took the start's request to grow.
+char sizeBackBytes[32];
+volatile sig_atomic_t sizeBackLength = 0;
 
 void writeAll(const char* p, std::size_t n) {
     while (n > 0) {
@@ -44,6 +47,7 @@ void writeAll(const char* p, std::size_t n) {
 
 extern "C" void crashHandler(int sig) {
     if (restoreLength > 0) writeAll(restoreBytes, static_cast<std::size_t>(restoreLength));
+    if (sizeBackLength > 0) writeAll(sizeBackBytes, static_cast<std::size_t>(sizeBackLength));
     if (haveSavedTermios) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
     // The handler was reset to the default: this ends the process as the
     // signal would have.
@@ -104,6 +108,22 @@ constexpr const char* TITLE_PUSH = "\033[22;0t";
 constexpr const char* TITLE_RESTORE = "\033]0;\033\\\033[23;0t";
 
 Nanos monotonic() { return HostBackend::monotonicNanos(); }
+
+bool terminalSize(int& rows, int& cols) {
+    winsize ws{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
+    rows = ws.ws_row;
+    cols = ws.ws_col;
+    return true;
+}
+
+bool fitsPicture(int rows, int cols) { return rows >= 25 && cols >= 80; }
+
+// xterm's window manipulation: resize the text area to rows x cols. A
+// terminal that does not take it ignores it.
+std::string sizeRequest(int rows, int cols) {
+    return "\033[8;" + std::to_string(rows) + ";" + std::to_string(cols) + "t";
+}
 
 }  // namespace
 
@@ -179,7 +199,49 @@ void HostTerminal::start(Machine& m, HostBackend& backend) {
     startGeneration_ = m.video.generation.load();
     renderedGeneration_.store(startGeneration_);
     startMode_ = m.video.mode.load();
+    awaiting_ = true;
+    gate_ = -1;
     thread_ = std::thread([this] { run(); });
+}
+
+int HostTerminal::awaitRoom() {
+    std::unique_lock<std::mutex> g(gateMutex_);
+    gateCv_.wait(g, [this] { return gate_ >= 0; });
+    return gate_;
+}
+
+void HostTerminal::openGate(int code) {
+    if (!awaiting_) return;
+    awaiting_ = false;
+    {
+        std::lock_guard<std::mutex> g(gateMutex_);
+        gate_ = code;
+    }
+    gateCv_.notify_all();
+}
+
+void HostTerminal::noteSize(int rows, int cols) {
+    if (!sizeAsked_ || sizeSeen_ || (rows == fromRows_ && cols == fromCols_)) return;
+    sizeSeen_ = true;
+    sizeTaken_ = rows == askedRows_ && cols == askedCols_;
+    if (!sizeTaken_) return;
+    const std::string back = sizeRequest(fromRows_, fromCols_);
+    if (back.size() < sizeof sizeBackBytes) {
+        std::memcpy(sizeBackBytes, back.data(), back.size());
+        sizeBackLength = static_cast<sig_atomic_t>(back.size());
+    }
+}
+
+void HostTerminal::giveSizeBack() {
+    // Only where the terminal took the request and still has that size: a
+    // size the user chose since is theirs.
+    int rows = 0, cols = 0;
+    if (sizeTaken_ && terminalSize(rows, cols) && rows == askedRows_ && cols == askedCols_) {
+        const std::string back = sizeRequest(fromRows_, fromCols_);
+        writeAll(back.data(), back.size());
+    }
+    sizeTaken_ = false;
+    sizeBackLength = 0;
 }
 
 void HostTerminal::stop() {
@@ -198,6 +260,7 @@ void HostTerminal::stop() {
             // Drop mouse reports still on their way, then the settings as found.
             ::tcflush(STDIN_FILENO, TCIFLUSH);
             ::tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTermios);
+            giveSizeBack();
         }
         began_ = false;
     }
@@ -270,6 +333,12 @@ bool postInput(Machine& m, const HostInput& in, Nanos t) {
 }
 
 void HostTerminal::queue(const HostInput& in) {
+    if (awaiting_) {
+        // Only the notice is up: Esc, q or Ctrl-C end the program there.
+        const std::uint8_t ch = static_cast<std::uint8_t>(in.code);
+        if (in.kind == HostInput::Key && (ch == 0x1B || ch == 'q' || ch == 'Q' || ch == 0x03)) openGate(1);
+        return;
+    }
     if (tooSmall_) return;  // see post()
     if (pending_.push(in)) return;
     // Dropped with the beep of a full keyboard buffer (once in a while, not
@@ -337,6 +406,11 @@ void HostTerminal::handleSignals(Nanos& killAt, int& killSignal) {
             winsize ws{};
             if (fullScreen_.load() && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && (ws.ws_row < 25 || ws.ws_col < 80))
                 tooSmall_ = true;
+            continue;
+        }
+        if (awaiting_) {
+            // The program has not started: nothing of it to shut down.
+            openGate(128 + sig);
             continue;
         }
         if (killSignal == 0) {
@@ -447,6 +521,25 @@ void HostTerminal::run() {
         if (taken) holdingSince = monotonic();
     };
 
+    // The start: a terminal too small for the picture is asked to grow, and
+    // given a moment to do it before the notice shows.
+    Nanos askUntil = 0;
+    if (awaiting_) {
+        int rows = 0, cols = 0;
+        if (!terminalSize(rows, cols) || fitsPicture(rows, cols)) {
+            openGate(0);
+        } else {
+            fromRows_ = rows;
+            fromCols_ = cols;
+            askedRows_ = rows < 25 ? 25 : rows;
+            askedCols_ = cols < 80 ? 80 : cols;
+            const std::string ask = sizeRequest(askedRows_, askedCols_);
+            writeAll(ask.data(), ask.size());
+            sizeAsked_ = true;
+            askUntil = monotonic() + RESIZE_WAIT;
+        }
+    }
+
     while (!stop_.load()) {
         Nanos now = monotonic();
         int timeout = -1;
@@ -464,6 +557,7 @@ void HostTerminal::run() {
         // then finds the foreground however it came back.
         const bool away = away_.load();
         if (away) until(now + FOREGROUND_CHECK_INTERVAL);
+        if (askUntil) until(askUntil);
 
         // A read from the background would stop the program (SIGTTIN).
         pollfd fds[3] = {{inputOpen && !away ? STDIN_FILENO : -1, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {signalFd_, POLLIN, 0}};
@@ -498,6 +592,26 @@ void HostTerminal::run() {
         }
         if (decoder.pending() && monotonic() - lastByte >= ESCAPE_DELAY) decoder.flush(queuer);
         feedPending();
+
+        // Waiting for room at the start: the program starts as soon as the
+        // terminal is large enough; the notice shows once the terminal has
+        // had its moment to take the request.
+        if (awaiting_ && !away_.load() && (resized_ || askUntil)) {
+            int rows = 0, cols = 0;
+            const bool known = terminalSize(rows, cols);
+            if (known) noteSize(rows, cols);
+            if (!known || fitsPicture(rows, cols) || fullScreenFailed_) {
+                askUntil = 0;
+                openGate(0);
+            } else if (!fullScreen_.load() && monotonic() >= askUntil) {
+                askUntil = 0;
+                enterFullScreen();
+                if (!fullScreen_.load()) openGate(0);  // no full screen: the program's own start decides
+                resized_ = true;
+            } else if (fullScreen_.load()) {
+                askUntil = 0;
+            }
+        }
 
         // Each bell asked for rings (two chimes in a row ring twice), but
         // never a flood: the chimes of one moment are a handful at most.
@@ -547,6 +661,7 @@ void HostTerminal::run() {
                 leaveFullScreen();
                 ::tcflush(STDIN_FILENO, TCIFLUSH);
                 ::tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTermios);
+                giveSizeBack();
             }
             ::_exit(128 + killSignal);
         }
@@ -690,8 +805,23 @@ void HostTerminal::applyPalette(bool all) {
 void HostTerminal::drawNotice() {
     drawnValid_ = false;
     erase();
-    static constexpr const char* NOTICE = "Temporix needs a terminal of at least 80 x 25.";
-    mvaddnstr(0, 0, NOTICE, COLS);
+    std::string notice = "Temporix needs a terminal of at least 80 x 25; this one is " + std::to_string(COLS) + " x " +
+                         std::to_string(LINES) + ".";
+    // At the start the program has not begun: it can be left here.
+    if (awaiting_) notice += " Make it larger, or press Esc to quit.";
+    // Word-wrapped to the width there is.
+    int row = 0;
+    std::size_t at = 0;
+    while (at < notice.size() && row < LINES) {
+        std::size_t end = notice.size();
+        if (end - at > static_cast<std::size_t>(COLS)) {
+            end = notice.rfind(' ', at + static_cast<std::size_t>(COLS));
+            if (end == std::string::npos || end <= at) end = at + static_cast<std::size_t>(COLS);
+        }
+        mvaddnstr(row++, 0, notice.c_str() + at, static_cast<int>(end - at));
+        at = end;
+        while (at < notice.size() && notice[at] == ' ') ++at;
+    }
     curs_set(0);
     cursorVisible_ = 0;
     refresh();

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -54,6 +55,9 @@ public:
     // How often a program running in the background looks whether it is
     // in the foreground again.
     static constexpr Nanos FOREGROUND_CHECK_INTERVAL = 500'000'000;
+    // How long a terminal asked to grow at the start has before the notice
+    // shows (a window manager takes a moment to resize a window).
+    static constexpr Nanos RESIZE_WAIT = 250'000'000;
 
     explicit HostTerminal(const TerminalOptions& options);
     ~HostTerminal();
@@ -64,6 +68,12 @@ public:
     // thread exists, so every thread inherits the blocked signals.
     bool begin(std::string& error);
     void start(Machine& m, HostBackend& backend);
+    // After start, before the program runs: a terminal smaller than 80 x 25
+    // is asked to become that size (CSI 8 ; 25 ; 80 t); if it stays smaller
+    // the size notice shows until it is large enough. Returns 0 to run the
+    // program, or the exit code: 1 for Esc, q or Ctrl-C at the notice,
+    // 128 + the signal that ended the wait.
+    int awaitRoom();
     // The program has ended: leave full screen, give the terminal back.
     void stop();
 
@@ -94,6 +104,14 @@ private:
     // False when the pointer could not be read (the frame is to be redrawn).
     bool draw();
     void drawNotice();
+    // The start's wait for room (terminal thread): opens it with 0 (run)
+    // or an exit code.
+    void openGate(int code);
+    // Whether a terminal asked to grow took the request: the first size seen
+    // after it is the size asked for.
+    void noteSize(int rows, int cols);
+    // The size before the request, back at the end where the terminal took it.
+    void giveSizeBack();
     void updateTitle();
     int pairOf(int fg, int bg) const;
     // A decoded input into the pending queue (or dropped, with the beep).
@@ -139,6 +157,16 @@ private:
     std::size_t heldLength_ = 0;
     bool resized_ = false;
     bool tooSmall_ = false;
+
+    // The start: the program waits until the terminal is large enough.
+    std::mutex gateMutex_;
+    std::condition_variable gateCv_;
+    int gate_ = -1;           // -1 waiting, 0 run, else the exit code
+    bool awaiting_ = false;   // terminal thread: the gate is still closed
+    bool sizeAsked_ = false;  // the request was sent
+    bool sizeSeen_ = false;   // a size after the request was seen
+    bool sizeTaken_ = false;  // ... and it was the size asked for
+    int fromRows_ = 0, fromCols_ = 0, askedRows_ = 0, askedCols_ = 0;
 
     // Rendering state.
     Palette palette_{};

@@ -16,6 +16,10 @@ struct StatusLine {
     std::array<std::uint8_t, 48> label{};  // the event name, or the timer's title
     std::array<std::uint8_t, 24> time{};   // e.g. "0:12:03.45"
     std::uint8_t wholeLength = 0;          // bytes of time before the fraction
+    // The time in whole seconds for the window title: cut, or for a
+    // count-down rounded up, as count-down displays show it ("0:00:00" only
+    // at zero). Empty: the time cut at wholeLength.
+    std::array<std::uint8_t, 24> titleTime{};
     bool running = false;                  // counting now (a stopped timer keeps its line)
 };
 

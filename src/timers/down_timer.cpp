@@ -250,7 +250,8 @@ void reportTimer(Program& p, int timer, ChronoCount remaining, bool running) {
     static constexpr auto TITLE_1 = "Down Timer 1"_cp;
     static constexpr auto TITLE_2 = "Down Timer 2"_cp;
     const EditField<38>& name = timer == 0 ? p.timers.eventName1 : p.timers.eventName2;
-    reportFigure(p, timer, timer == 0 ? TITLE_1.data() : TITLE_2.data(), name.text(), name.length(), remaining, running);
+    reportFigure(p, timer, timer == 0 ? TITLE_1.data() : TITLE_2.data(), name.text(), name.length(), remaining, running,
+                 true);
 }
 
 // A timer at zero: its last figure, then the alarm command.
@@ -353,6 +354,10 @@ RunEnd normalRun(Program& p) {
         }
         lastRedraw = now;
         t.redrawPending.store(0, std::memory_order_relaxed);
+        // Both timers' figures first, the chimes after: the other timer's
+        // figure, on screen and in the status report, is the one of the
+        // zero's moment, not one held back for the length of a chime.
+        int chimes = 0;
         for (int timer = 0; timer < 2; ++timer) {
             std::uint16_t& started = timer == 0 ? t.timer1Started : t.timer2Started;
             if (!started) continue;
@@ -361,13 +366,14 @@ RunEnd normalRun(Program& p) {
                 started = OFF;
                 showZero(p, timer);
                 reportZero(p, timer);
-                chimeDuringRun(p);
+                ++chimes;
             } else {
                 const ChronoCount left = copyCount(p, timer == 0 ? t.timer1Count : t.timer2Count);
                 writeElapsedLine(p, timer == 0 ? 7 : 16, left);
                 reportTimer(p, timer, left, true);
             }
         }
+        for (int i = 0; i < chimes; ++i) chimeDuringRun(p);
         if (!t.timer1Started && !t.timer2Started) break;
     }
     restoreKeyboard(p);

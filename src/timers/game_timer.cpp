@@ -235,7 +235,7 @@ void abandon(Program& p) {
 void reportQuarter(Program& p, int quarter, ChronoCount remaining, bool playing) {
     static constexpr auto TITLES = "1st Quarter\0002nd Quarter\0003rd Quarter\0004th Quarter"_cp;
     const auto& name = p.timers.gameName;
-    reportFigure(p, 0, TITLES.data() + 12 * quarter, name.text(), name.length(), remaining, playing);
+    reportFigure(p, 0, TITLES.data() + 12 * quarter, name.text(), name.length(), remaining, playing, true);
 }
 
 // The end of a quarter or the two-minute warning for the alarm command.

@@ -27,9 +27,11 @@ void reportScreen(Program& p, const std::uint8_t* name);
 void reportRunBegins(Program& p);
 // Timer `line` (0-based) of the run: its label is the event name when one was
 // typed (`name`, `length`), else `title`; its time is `count` as the elapsed
-// line shows it. Reported when it starts or stops and once a second between.
+// line shows it; `countsDown`: a remaining time, whose title figure is
+// rounded up to the whole second. Reported when it starts or stops and once
+// a second between; every report carries the latest figure of every line.
 void reportFigure(Program& p, int line, const std::uint8_t* title, const std::uint8_t* name, std::size_t length,
-                  ChronoCount count, bool running);
+                  ChronoCount count, bool running, bool countsDown = false);
 // The same with a text of the screen's own in place of a time.
 void reportFigureText(Program& p, int line, const std::uint8_t* title, const std::uint8_t* name, std::size_t length,
                       const char* time, bool running);

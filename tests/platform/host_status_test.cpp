@@ -102,6 +102,13 @@ TEST(HostStatus, TitleAndLiveFileTexts) {
     second.lines[1].running = true;
     EXPECT_EQ(liveFileText(second), "Event Timer 2: 1,234:00:09.00\n");
     EXPECT_EQ(statusTitle(second, product), "1,234:00:09 – Temporix ◄► 16");
+    // A count-down's title figure is its own (rounded up): 0:00:01 while the
+    // screen still shows 00.18.
+    StatusText down = twoTimers(true);
+    set(down.lines[0].time, "0:00:00.18");
+    set(down.lines[0].titleTime, "0:00:01");
+    EXPECT_EQ(statusTitle(down, product), "0:00:01 – Temporix ◄► 16");
+    EXPECT_EQ(liveFileText(down), "Relay ► leg 1: 0:00:00.18\nEvent Timer 2: 1,234:00:09.00\n");
     // A terminal without UTF-8 gets the look-alikes its screen shows.
     EXPECT_EQ(asciiTitle(statusTitle(both, product)), "0:12:03 . 1,234:00:09 - Temporix <> 16");
     // Letters of code page 437 above U+00FF (\xE3 π, \xE4 Σ, \x9F ƒ) as

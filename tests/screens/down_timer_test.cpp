@@ -2,6 +2,10 @@
 // timers to zero with the chime, and the game clock with its timeouts.
 #include "program_fixture.h"
 #include "timers/down_timer.h"
+#include "platform/host/host_status.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace tpx {
 namespace {
@@ -303,6 +307,67 @@ TEST(DownTimerRun, TheZeroRaisesAnAlarmWithTheEventNameAsTyped) {
     const StatusText& last = r.sim.backend.statusReports.back().status;
     EXPECT_EQ(testing::statusString(last.lines[0].label), name);
     EXPECT_EQ(testing::statusString(last.lines[0].time), "0:00:00.00");
+}
+
+// Seconds of a status time, "0:00:05.03" (hours:minutes:seconds[.fraction]).
+double statusSeconds(const std::string& time) {
+    double whole = 0, part = 0, fraction = 0, scale = 0;
+    for (char c : time) {
+        if (c == ':') {
+            whole = whole * 60 + part;
+            part = 0;
+        } else if (c == '.') {
+            scale = 0.1;
+        } else if (c >= '0' && c <= '9' && scale > 0) {
+            fraction += (c - '0') * scale;
+            scale /= 10;
+        } else if (c >= '0' && c <= '9') {
+            part = part * 10 + (c - '0');
+        }
+    }
+    return whole * 60 + part + fraction;
+}
+
+// Timers of 2 s and 7 s started together. The title shows a count-down's
+// second rounded up (0:00:00 only at zero), and every report, so every
+// write of the live file, carries both timers as they stand: after timer
+// 1's zero the file holds timer 2's figure of that moment, not the one of
+// its last whole second.
+TEST(DownTimerRun, TheTitleRoundsUpAndEveryReportCarriesBothTimersAsTheyStand) {
+    DownRun r;
+    r.open(0).names().settings({0, 0, 2, 0, 0, 7}).begin();
+    const double from = r.t;
+    r.key(KEY_B).wait(8.0).key(KEY_ESC).run();
+    const SimBackend::TimedStatus* zero = nullptr;
+    double startedAt = -1;
+    int titles = 0;
+    for (const SimBackend::TimedStatus& rep : r.sim.backend.statusReports) {
+        const StatusText& s = rep.status;
+        const double t = rep.t / 1e9;
+        if (t < from || !s.run || s.count < 2) continue;
+        if (startedAt < 0) startedAt = t;
+        for (int i = 0; i < 2; ++i) {
+            const StatusLine& l = s.lines[i];
+            const std::string time = testing::statusString(l.time), title = testing::statusString(l.titleTime);
+            // The title's figure: the whole seconds, rounded up.
+            const double left = statusSeconds(time);
+            EXPECT_EQ(statusSeconds(title), std::ceil(left - 1e-9)) << time << " titled " << title;
+            EXPECT_EQ(title == "0:00:00", time == "0:00:00.00") << time;
+            // Each timer as it stands at the report, within one tick.
+            const double expected = std::max(0.0, (i == 0 ? 2.0 : 7.0) - (t - startedAt));
+            EXPECT_NEAR(left, expected, 1.0 / 32 + 0.011) << "timer " << i + 1 << " at " << t - startedAt;
+            ++titles;
+        }
+        if (!s.lines[0].running && !zero && testing::statusString(s.lines[0].time) == "0:00:00.00") zero = &rep;
+    }
+    EXPECT_GT(titles, 10);
+    ASSERT_NE(zero, nullptr);
+    // The last report of the zero's instant is what the live file gets.
+    const SimBackend::TimedStatus* last = zero;
+    for (const SimBackend::TimedStatus* q = zero; q != r.sim.backend.statusReports.data() + r.sim.backend.statusReports.size(); ++q)
+        if (q->t == zero->t) last = q;
+    EXPECT_EQ(liveFileText(last->status), "Down Timer 1: 0:00:00.00\nDown Timer 2: 0:00:05.00\n");
+    EXPECT_EQ(statusTitle(last->status, "Temporix"), "0:00:05 – Temporix");
 }
 
 // Both timers run; timer 1 reaches zero first, 1 pressed again changes

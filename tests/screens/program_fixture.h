@@ -79,7 +79,6 @@ inline std::vector<RunningFigure> runningFigures(const Simulation& sim, int line
         const StatusLine& l = r.status.lines[line];
         if (t < from || t > to || !r.status.run || line >= r.status.count || !l.running) continue;
         const std::string time = statusString(l.time);
-        if (!out.empty() && out.back().time == time) continue;  // another line's report
         // "1,234:05:09.50": hours, minutes, seconds up to the fraction.
         std::int64_t whole = 0, part = 0;
         for (std::size_t i = 0; i < l.wholeLength; ++i) {
@@ -90,6 +89,9 @@ inline std::vector<RunningFigure> runningFigures(const Simulation& sim, int line
                 part = part * 10 + (time[i] - '0');
             }
         }
+        // Another line's report, which carries this line's latest figure
+        // within the same second.
+        if (!out.empty() && out.back().seconds == whole * 60 + part) continue;
         out.push_back({t, time, whole * 60 + part});
     }
     return out;

@@ -58,7 +58,7 @@ std::string statusTitle(const StatusText& s, const std::string& product) {
             const StatusLine& l = s.lines[i];
             if (!l.running) continue;
             if (!figures.empty()) figures += " · ";
-            figures += text(l.time, l.wholeLength);
+            figures += l.titleTime[0] ? text(l.titleTime) : text(l.time, l.wholeLength);
         }
     }
     if (!figures.empty()) return figures + " – " + product;

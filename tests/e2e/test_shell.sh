@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Both programs in tmux: first start, the PS/2 question, the main screen,
 # keys and mouse, F9, Esc with exit code 0 and the terminal restored, and the
-# 80x25 check in a narrower terminal.
+# size notice in a narrower terminal.
 . "$(dirname "$0")/lib.sh"
 
 for prog in "$@"; do
@@ -45,9 +45,12 @@ for prog in "$@"; do
     check "$name SIGTERM ends it with 143" wait_for 'EXIT=143' 10
     check "$name terminal back after SIGTERM" [ "$(pane_flag alternate_on)" = 0 ]
 
+    # 79 columns: the host's size notice (see test_start.sh), never the
+    # emulated PC's mode message, whose display is always 80 x 25.
     start_shell 79 25
     keys "TPX_DATA_DIR=$data $prog; echo EXIT=\$?" Enter
-    check "$name in 79 columns prints the 80x25 message" wait_for 'needs to be in 25 rows by 80 columns Mode\.' 10
-    check "$name in 79 columns exits with 1" wait_for 'EXIT=1' 10
+    check "$name in 79 columns shows the size notice" wait_for 'this one is 79 x 25\.' 10
+    keys q
+    check "$name in 79 columns: q there exits with 1" wait_for 'EXIT=1' 10
 done
 finish

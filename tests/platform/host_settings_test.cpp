@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/host_main.h"
 #include "platform/host/host_printer.h"
 #include "platform/host/host_serial.h"
 #include "platform/host/host_settings.h"
@@ -418,6 +420,61 @@ TEST(HostSettings, CursorStyleWhereTheTerminalTakesItWithoutSs) {
         EXPECT_EQ(takesTitle(c.term, c.tmux), c.takes) << (c.term ? c.term : "(null)") << " " << c.tmux;
     }
     EXPECT_TRUE(takesTitle("putty-256color", false));
+}
+
+// The host's options anywhere before "--"; any other dash is refused;
+// slashes and everything after "--" are the DOS command tail.
+TEST(HostCommandLine, OptionsRefusalsAndTheDosTail) {
+    using A = CommandLine::Action;
+    struct Row {
+        std::vector<const char*> args;
+        A action;
+        std::string argument;
+        std::vector<std::string> tail;
+    } rows[] = {
+        {{}, A::Run, "", {}},
+        {{"/B", "/p", "x"}, A::Run, "", {"/B", "/p", "x"}},
+        {{"/B", "--help"}, A::Help, "", {"/B"}},
+        {{"-h"}, A::Help, "", {}},
+        {{"--version", "--hlep"}, A::Version, "", {}},
+        {{"--export", "A.LAP"}, A::Export, "A.LAP", {}},
+        {{"--export=B.SWH"}, A::Export, "B.SWH", {}},
+        {{"--export"}, A::Export, "", {}},
+        {{"--hlep"}, A::Refused, "--hlep", {}},
+        {{"/B", "-v"}, A::Refused, "-v", {"/B"}},
+        {{"-"}, A::Refused, "-", {}},
+        {{"--usage", "--help"}, A::Refused, "--usage", {}},
+        {{"--", "-x", "--help", "/P"}, A::Run, "", {"-x", "--help", "/P"}},
+        {{"/B", "--", "--"}, A::Run, "", {"/B", "--"}},
+    };
+    for (const Row& r : rows) {
+        std::vector<char*> argv{const_cast<char*>("tpx16")};
+        for (const char* a : r.args) argv.push_back(const_cast<char*>(a));
+        argv.push_back(nullptr);
+        const CommandLine c = parseCommandLine(static_cast<int>(argv.size() - 1), argv.data());
+        std::string joined;
+        for (const char* a : r.args) joined += std::string(a) + " ";
+        EXPECT_EQ(c.action, r.action) << joined;
+        EXPECT_EQ(c.argument, r.argument) << joined;
+        EXPECT_EQ(c.tail, r.tail) << joined;
+    }
+}
+
+// NO_COLOR counts when set and not empty; a locale without UTF-8 (C, POSIX)
+// gets the look-alikes, as a vt100 does.
+TEST(HostSettings, NoColorAndTheLocalesCharacterSet) {
+    EXPECT_TRUE(noColourWanted("1"));
+    EXPECT_TRUE(noColourWanted("no"));
+    EXPECT_FALSE(noColourWanted(""));
+    EXPECT_FALSE(noColourWanted(nullptr));
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
+    EXPECT_FALSE(chooseUtf8Terminal("xterm-256color"));
+    if (std::setlocale(LC_CTYPE, "C.UTF-8")) {
+        EXPECT_TRUE(chooseUtf8Terminal("xterm-256color"));
+        EXPECT_FALSE(chooseUtf8Terminal("vt100"));
+    }
+    std::setlocale(LC_CTYPE, before.c_str());
 }
 
 }  // namespace tpx

@@ -147,8 +147,9 @@ OverlayAddress anyLoopbackPort() {
 
 struct Server {
     HostOverlay overlay;
-    explicit Server(Nanos figures = HostOverlay::FIGURES_INTERVAL, Nanos keepAlive = HostOverlay::KEEP_ALIVE)
-        : overlay(figures, keepAlive) {
+    explicit Server(Nanos figures = HostOverlay::FIGURES_INTERVAL, Nanos keepAlive = HostOverlay::KEEP_ALIVE,
+                    unsigned idleSeconds = HostOverlay::IDLE_SECONDS)
+        : overlay(figures, keepAlive, idleSeconds) {
         std::string error;
         EXPECT_TRUE(overlay.start(anyLoopbackPort(), error)) << error;
     }
@@ -556,9 +557,11 @@ TEST(HostOverlay, TheStreamIsPacedAndKeptAlive) {
 
 // A client that opens the stream and never reads fills its buffers; the
 // reports and alarms go on being taken at once, and another client gets the
-// latest figures as usual.
-TEST(HostOverlay, AClientThatNeverReadsDelaysNothing) {
-    Server server;
+// latest figures as usual. Once its buffers are full and nothing has moved
+// for the idle time (shortened to a second here), it is closed, as is one
+// that stops in the middle of its request.
+TEST(HostOverlay, AClientThatNeverReadsDelaysNothingAndIsClosed) {
+    Server server(HostOverlay::FIGURES_INTERVAL, HostOverlay::KEEP_ALIVE, 1);
     const int port = server.port();
     Client stuck(port, 1024);
     stuck.send("GET /events HTTP/1.1\r\nHost: x\r\n\r\n");
@@ -572,10 +575,23 @@ TEST(HostOverlay, AClientThatNeverReadsDelaysNothing) {
         if (i % 1000 == 0) std::this_thread::yield();
     }
     server.overlay.update(oneTimer("Final", "0:00:00.00", false));
-    Client other(port);
-    other.send("GET /events HTTP/1.1\r\nHost: x\r\n\r\n");
-    EXPECT_TRUE(other.readUntil([](const std::string& s) { return s.find("\"label\":\"Final\"") != std::string::npos; }));
-    EXPECT_NE(get(port, "/live.json").body.find("\"Final\""), std::string::npos);
+    {
+        Client other(port);
+        other.send("GET /events HTTP/1.1\r\nHost: x\r\n\r\n");
+        EXPECT_TRUE(other.readUntil([](const std::string& s) { return s.find("\"label\":\"Final\"") != std::string::npos; }));
+        EXPECT_NE(get(port, "/live.json").body.find("\"Final\""), std::string::npos);
+    }
+    // Alarms go on (as a run would go on) until the stalled stream is closed.
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (server.overlay.connections() > 0 && Clock::now() < end) {
+        server.overlay.alarm(a);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(server.overlay.connections(), 0u);
+    Client slow(port);
+    slow.send("GET /live.json HTTP/1.1\r\nHo");
+    EXPECT_TRUE(slow.readAll(5.0));
+    EXPECT_EQ(slow.in, "");  // closed without an answer
 }
 
 // The port of another listener cannot be taken: the reason names it.

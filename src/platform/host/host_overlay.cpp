@@ -298,8 +298,17 @@ struct HostOverlay::Stream {
 struct OverlayCallbacks {
     static void log(void*, const char*, va_list) {}
 
-    static void connection(void* cls, MHD_Connection*, void** context, MHD_ConnectionNotificationCode code) {
+    static void connection(void* cls, MHD_Connection* c, void** context, MHD_ConnectionNotificationCode code) {
         HostOverlay& o = *static_cast<HostOverlay*>(cls);
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            // What the page needs fits many times over; a client that reads
+            // nothing holds no more of this machine's memory, and is seen
+            // stalled (then closed) that much sooner.
+            if (const MHD_ConnectionInfo* fd = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD)) {
+                const int bytes = HostOverlay::SEND_BUFFER;
+                ::setsockopt(fd->connect_fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+            }
+        }
         std::lock_guard<std::mutex> g(o.mutex_);
         if (code == MHD_CONNECTION_NOTIFY_STARTED) {
             if (o.admitted_ < HostOverlay::MAX_CLIENTS) {
@@ -515,7 +524,7 @@ bool HostOverlay::start(const OverlayAddress& a, std::string& error) {
         MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr,
         &OverlayCallbacks::request, this, MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_EXTERNAL_LOGGER,
         &OverlayCallbacks::log, nullptr, MHD_OPTION_NOTIFY_CONNECTION, &OverlayCallbacks::connection, this,
-        MHD_OPTION_CONNECTION_LIMIT, HARD_LIMIT, MHD_OPTION_CONNECTION_TIMEOUT, IDLE_SECONDS,
+        MHD_OPTION_CONNECTION_LIMIT, HARD_LIMIT, MHD_OPTION_CONNECTION_TIMEOUT, idleSeconds_,
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, REQUEST_MEMORY, MHD_OPTION_END);
     if (daemon_) pacer_ = std::thread([this] { pace(); });
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
@@ -525,6 +534,11 @@ bool HostOverlay::start(const OverlayAddress& a, std::string& error) {
         return false;
     }
     return true;
+}
+
+unsigned HostOverlay::connections() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return admitted_;
 }
 
 void HostOverlay::update(const StatusText& s) {

@@ -81,6 +81,8 @@ public:
     // A connection with nothing coming in or going out for this long is
     // closed (a slow or stuck client among them).
     static constexpr unsigned IDLE_SECONDS = 20;
+    // The kernel's send buffer of a connection (it doubles it).
+    static constexpr int SEND_BUFFER = 65536;
     // A stream's figures at most this often, and a keep-alive after this
     // long without anything sent.
     static constexpr Nanos FIGURES_INTERVAL = 100'000'000;
@@ -92,8 +94,9 @@ public:
     static constexpr std::size_t ALARM_QUEUE = 64;
 
     // The intervals may be shortened for tests.
-    explicit HostOverlay(Nanos figuresInterval = FIGURES_INTERVAL, Nanos keepAlive = KEEP_ALIVE)
-        : figuresInterval_(figuresInterval), keepAlive_(keepAlive) {}
+    explicit HostOverlay(Nanos figuresInterval = FIGURES_INTERVAL, Nanos keepAlive = KEEP_ALIVE,
+                         unsigned idleSeconds = IDLE_SECONDS)
+        : figuresInterval_(figuresInterval), keepAlive_(keepAlive), idleSeconds_(idleSeconds) {}
     ~HostOverlay();
     HostOverlay(const HostOverlay&) = delete;
     HostOverlay& operator=(const HostOverlay&) = delete;
@@ -104,6 +107,8 @@ public:
     bool running() const { return daemon_ != nullptr; }
     // The port it listens on (the one chosen when asked for port 0).
     int port() const { return port_; }
+    // Connections served now (not those answered 503).
+    unsigned connections();
 
     // Any thread; neither waits for a client.
     void update(const StatusText& s);
@@ -121,6 +126,7 @@ private:
     std::string nextChunk(Stream& st, Nanos now);
 
     const Nanos figuresInterval_, keepAlive_;
+    const unsigned idleSeconds_;
     MHD_Daemon* daemon_ = nullptr;
     int port_ = 0;
 

@@ -151,10 +151,15 @@ for i in $(seq 1 80); do sleep 0.05; done
 keys c
 check "F8 prints and deletes TPX16.LAP" wait_until_gone "$data/TPX16.LAP"
 check "the report is one PDF" eval 'for i in $(seq 1 600); do pdfs_done 1 && break; sleep 0.1; done; pdfs_done 1'
+# The second Print Screen as soon as the first is a job of the scheduler's,
+# well within the time after which output outside a job would end.
+jobs_seen() { [ "$(lpstat -W all -o 2>/dev/null | wc -l)" -ge "$1" ]; }
+known=$(lpstat -W all -o 2>/dev/null | wc -l)
 keys F12
-check "the first Print Screen is a PDF" eval 'for i in $(seq 1 600); do pdfs_done 2 && break; sleep 0.1; done; pdfs_done 2'
+check "the first Print Screen is a job" eval 'for i in $(seq 1 200); do jobs_seen $((known + 1)) && break; sleep 0.05; done; jobs_seen $((known + 1))'
 keys F12
-check "the second Print Screen is another" eval 'for i in $(seq 1 600); do pdfs_done 3 && break; sleep 0.1; done; pdfs_done 3'
+check "the second is another" eval 'for i in $(seq 1 200); do jobs_seen $((known + 2)) && break; sleep 0.05; done; jobs_seen $((known + 2))'
+check "two PDFs for them" eval 'for i in $(seq 1 600); do pdfs_done 3 && break; sleep 0.1; done; pdfs_done 3'
 keys Escape
 check "the program ends" wait_for 'EXIT=0' 20
 pages() { pdfinfo "$pdf_dir/$1" 2>/dev/null | awk '/^Pages:/ { print $2 }'; }

@@ -1,47 +1,33 @@
 #include "calibration/calibrate_screen.h"
 
-#include "base/flags.h"
 #include "base/input_event.h"
 #include "calibration/calibrate_level.h"
 #include "calibration/calibration_file.h"
-#include "core/input.h"
 #include "program.h"
 #include "text/help_pages.h"
 #include "ui/panels.h"
 #include "ui/top_menu.h"
+#include "ui/top_menu_screen.h"
 
 namespace tpx {
 
-InputEvent runCalibrateScreen(Program& p, int previous) {
-    (void)previous;
-    ShellState& s = p.shell;
-    s.clockLineOn = OFF;
-    s.helpTopic = HELP_CALIBRATION;
-    p.timing.selectedPrecision = LOW;
-    openTopMenu(p, LEVEL_MENU, 0);
-    p.ui.redrawStatusLine = &drawTopMenu;
+namespace {
+
+void describe(Program& p) {
     clearWorkArea(p);
     drawCalibrationSummary(p);
-    for (;;) {
-        InputEvent e = waitEvent(p);
-        if (leavesScreen(p, e, MENU_CALIBRATE)) {
-            s.helpTopic = HELP_WELCOME;
-            p.ui.redrawStatusLine = nullptr;
-            return e;
-        }
-        const bool run = topMenuEvent(p, e);
-        const auto level = static_cast<PrecisionLevel>(p.ui.topMenuSelected);
-        p.timing.selectedPrecision = level;
-        if (run) {
-            markTopMenu(p, true);
-            calibrateLevel(p, level);
-            p.timing.selectedPrecision = level;
-            markTopMenu(p, false);
-            s.helpTopic = HELP_CALIBRATION;
-            clearWorkArea(p);
-            drawCalibrationSummary(p);
-        }
-    }
+}
+
+void run(Program& p, int option) { calibrateLevel(p, static_cast<PrecisionLevel>(option)); }
+
+const TopMenuScreen CALIBRATE_SCREEN{MENU_CALIBRATE, &LEVEL_MENU, HELP_CALIBRATION, &describe, &run,
+                                     TopMenuScreen::LEVELS};
+
+}  // namespace
+
+InputEvent runCalibrateScreen(Program& p, int previous) {
+    (void)previous;
+    return runTopMenuScreen(p, CALIBRATE_SCREEN);
 }
 
 }  // namespace tpx

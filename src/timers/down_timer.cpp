@@ -19,6 +19,7 @@
 #include "ui/screen.h"
 #include "ui/setting_pad.h"
 #include "ui/top_menu.h"
+#include "ui/top_menu_screen.h"
 
 namespace tpx {
 
@@ -496,19 +497,14 @@ bool afterRun(Program& p) {
     drawRunBar(p, INFO_BAR, true);
     drawRunBar(p, AGAIN_BAR, true);
     showMouse(p);
-    for (;;) {
-        const AfterRun choice = waitAfterRun(p, COMMAND_STRIP, AFTER_RUN_BARS);
-        if (choice == AfterRun::Escape) {
-            eraseSeparator(p);
-            return false;
-        }
-        if (choice == AfterRun::DoAgain) return true;
-        saveCommandStrip(p);
-        clearPad(p);
-        enterEventNames(p, p.timers.gameMode);
-        restoreCommandStrip(p);
-    }
+    if (afterRunChoice(p, AFTER_RUN_BARS, [](Program& q) { enterEventNames(q, q.timers.gameMode); }) ==
+        AfterRun::DoAgain)
+        return true;
+    eraseSeparator(p);
+    return false;
 }
+
+void runLevel(Program& p, int option) { runDownTimer(p, static_cast<PrecisionLevel>(option)); }
 
 }  // namespace
 
@@ -531,9 +527,7 @@ void stepSetting(CountDownSetting& s, int field, int delta) {
 void runDownTimer(Program& p, PrecisionLevel level) {
     TimingState& t = p.timing;
     TimersState& d = p.timers;
-    if (!requireCalibration(p, level)) return;
-    const SyncResult sync = synchronizeClock(p);
-    if (sync == SyncResult::Escape || sync == SyncResult::Quit) return;
+    if (!readyToRun(p, level)) return;
     d.gameMode = OFF;
     if (level == LOW) {
         static constexpr auto LINE1 = "Use Down Timer 1"_cp;
@@ -564,29 +558,9 @@ void runDownTimer(Program& p, PrecisionLevel level) {
 
 InputEvent runDownTimerScreen(Program& p, int previous) {
     (void)previous;
-    ShellState& s = p.shell;
-    s.clockLineOn = OFF;
-    s.helpTopic = HELP_DOWN_TIMER;
-    openTopMenu(p, LOW_MEDIUM_MENU, 0);
-    p.ui.redrawStatusLine = &drawTopMenu;
-    drawIntroduction(p);
-    flushKeyboard(p);
-    for (;;) {
-        const InputEvent e = waitEvent(p);
-        if (leavesScreen(p, e, MENU_DOWN_TIMER)) {
-            s.helpTopic = HELP_WELCOME;
-            p.ui.redrawStatusLine = nullptr;
-            return e;
-        }
-        if (!topMenuEvent(p, e)) continue;
-        const auto level = static_cast<PrecisionLevel>(p.ui.topMenuSelected);
-        markTopMenu(p, true);
-        runDownTimer(p, level);
-        markTopMenu(p, false);
-        readRtcDate(p);
-        s.helpTopic = HELP_DOWN_TIMER;
-        drawIntroduction(p);
-    }
+    static const TopMenuScreen DOWN_TIMER_SCREEN{MENU_DOWN_TIMER, &LOW_MEDIUM_MENU, HELP_DOWN_TIMER, &drawIntroduction, &runLevel,
+                                         TopMenuScreen::FLUSH_ON_OPEN | TopMenuScreen::TIMER};
+    return runTopMenuScreen(p, DOWN_TIMER_SCREEN);
 }
 
 }  // namespace tpx

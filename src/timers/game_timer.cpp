@@ -21,6 +21,7 @@
 #include "ui/screen.h"
 #include "ui/setting_pad.h"
 #include "ui/top_menu.h"
+#include "ui/top_menu_screen.h"
 
 namespace tpx {
 
@@ -96,7 +97,8 @@ void drawIntroduction(Program& p) {
     label(p, GAME_TITLE, 1, 22, TITLE_ATTR, TITLE_MONO);
     writeTextLines(p, LINES, WORK_AREA, 19, 3, 2, PLAIN, PLAIN_MONO);
     label(p, SPLIT_TITLE, 10, 21, TITLE_ATTR, TITLE_MONO);
-    p.shell.helpTopic = HELP_GAME_TIMER;
+    // Every clock reading counts as new while this item is open.
+    p.clock.skipUnchangedSeconds = OFF;
 }
 
 // ---- the game screen -------------------------------------------------------------
@@ -424,19 +426,17 @@ bool playGame(Program& p, int quarter) {
 }
 
 // Info, Do Again or Escape after the 4th quarter; true for Do Again.
-bool afterGame(Program& p) {
-    for (;;) {
-        switch (waitAfterRun(p, COMMAND_STRIP, AFTER_GAME_BARS)) {
-            case AfterRun::Escape: return false;
-            case AfterRun::DoAgain: return true;
-            default:
-                saveCommandStrip(p);
-                clearPad(p);
-                enterGameName(p);
-                restoreCommandStrip(p);
-                break;
-        }
-    }
+bool afterGame(Program& p) { return afterRunChoice(p, AFTER_GAME_BARS, &enterGameName) == AfterRun::DoAgain; }
+
+void runGameOrSplit(Program& p, int option) {
+    if (option == 0) runGameTimer(p);
+    else runSplitTimer(p);
+    // The options again in place of the title line.
+    openTopMenu(p, GAME_SPLIT_MENU, p.ui.topMenuSelected);
+    p.ui.redrawStatusLine = &drawTopMenu;
+    p.shell.clockLineOn = OFF;
+    eraseSeparator(p);
+    p.shell.printScreenRequest = OFF;
 }
 
 }  // namespace
@@ -446,9 +446,7 @@ void runGameTimer(Program& p) {
     drawTitleLine(p);
     p.shell.clockLineOn = ON;
     p.ui.redrawStatusLine = &drawTitleLine;
-    if (!requireCalibration(p, LOW)) return;
-    const SyncResult sync = synchronizeClock(p);
-    if (sync == SyncResult::Escape || sync == SyncResult::Quit) return;
+    if (!readyToRun(p, LOW)) return;
     for (;;) {
         const Answer a = askTwoMinuteWarning(p);
         if (a == Answer::Quit) return;
@@ -475,37 +473,10 @@ void runGameTimer(Program& p) {
 
 InputEvent runGameSplitScreen(Program& p, int previous) {
     (void)previous;
-    ShellState& s = p.shell;
-    s.clockLineOn = OFF;
-    // Every clock reading counts as new while this item is open.
-    p.clock.skipUnchangedSeconds = OFF;
-    openTopMenu(p, GAME_SPLIT_MENU, 0);
-    p.ui.redrawStatusLine = &drawTopMenu;
-    drawIntroduction(p);
-    flushKeyboard(p);
-    for (;;) {
-        const InputEvent e = waitEvent(p);
-        if (leavesScreen(p, e, MENU_GAME_SPLIT)) {
-            s.helpTopic = HELP_WELCOME;
-            p.ui.redrawStatusLine = nullptr;
-            return e;
-        }
-        if (!topMenuEvent(p, e)) continue;
-        // F8 prints the split file from this screen only, never during a run.
-        s.runFinished = OFF;
-        markTopMenu(p, true);
-        if (p.ui.topMenuSelected == 0) runGameTimer(p);
-        else runSplitTimer(p);
-        // The options again in place of the title line, without the markers.
-        openTopMenu(p, GAME_SPLIT_MENU, p.ui.topMenuSelected);
-        p.ui.redrawStatusLine = &drawTopMenu;
-        s.clockLineOn = OFF;
-        eraseSeparator(p);
-        readRtcDate(p);
-        s.printScreenRequest = OFF;
-        s.runFinished = ON;
-        drawIntroduction(p);
-    }
+    static const TopMenuScreen GAME_SPLIT_SCREEN{
+        MENU_GAME_SPLIT, &GAME_SPLIT_MENU, HELP_GAME_TIMER, &drawIntroduction, &runGameOrSplit,
+        TopMenuScreen::FLUSH_ON_OPEN | TopMenuScreen::RECORD_FILE | TopMenuScreen::TIMER};
+    return runTopMenuScreen(p, GAME_SPLIT_SCREEN);
 }
 
 }  // namespace tpx

@@ -25,6 +25,7 @@
 #include "ui/panels.h"
 #include "ui/screen.h"
 #include "ui/top_menu.h"
+#include "ui/top_menu_screen.h"
 
 namespace tpx {
 
@@ -273,22 +274,15 @@ bool timeLaps(Program& p) {
 
 // Report, File, Prt File, Info; true for Do Again, false for Escape.
 bool afterRun(Program& p) {
-    for (;;) {
-        switch (waitAfterRun(p, COMMAND_STRIP, RECORD_RUN_BARS)) {
-            case AfterRun::Escape: eraseSeparator(p); return false;
-            case AfterRun::DoAgain: return true;
-            case AfterRun::Report: printRecordReport(p, "  LAPS", &printLapReport); break;
-            case AfterRun::File: appendLapRecord(p); break;
-            case AfterRun::PrtFile: printLapFile(p); break;
-            case AfterRun::Info:
-                saveCommandStrip(p);
-                clearPad(p);
-                enterEventName(p);
-                restoreCommandStrip(p);
-                break;
-        }
-    }
+    static constexpr RecordRunActions ACTIONS{&enterEventName,
+                                              [](Program& q) { printRecordReport(q, "  LAPS", &printLapReport); },
+                                              &appendLapRecord, &printLapFile};
+    if (afterRunChoice(p, ACTIONS) == AfterRun::DoAgain) return true;
+    eraseSeparator(p);
+    return false;
 }
+
+void runLevel(Program& p, int option) { runLapTimer(p, static_cast<PrecisionLevel>(option)); }
 
 }  // namespace
 
@@ -313,9 +307,7 @@ void printRecordReport(Program& p, const char* boxName, bool (*report)(Program&)
 void runLapTimer(Program& p, PrecisionLevel level) {
     TimingState& t = p.timing;
     LapRecord& rec = p.records.lapRecord;
-    if (!requireCalibration(p, level)) return;
-    const SyncResult sync = synchronizeClock(p);
-    if (sync == SyncResult::Escape || sync == SyncResult::Quit) return;
+    if (!readyToRun(p, level)) return;
     t.selectedPrecision = level;
     p.layouts.displayDecimals = level == LOW ? 2 : 4;
     for (;;) {
@@ -336,32 +328,9 @@ void runLapTimer(Program& p, PrecisionLevel level) {
 
 InputEvent runLapTimerScreen(Program& p, int previous) {
     (void)previous;
-    ShellState& s = p.shell;
-    s.clockLineOn = OFF;
-    s.helpTopic = HELP_LAP_TIMER;
-    openTopMenu(p, LOW_MEDIUM_MENU, 0);
-    p.ui.redrawStatusLine = &drawTopMenu;
-    drawIntroduction(p);
-    flushKeyboard(p);
-    for (;;) {
-        const InputEvent e = waitEvent(p);
-        if (leavesScreen(p, e, MENU_LAP_TIMER)) {
-            s.helpTopic = HELP_WELCOME;
-            p.ui.redrawStatusLine = nullptr;
-            return e;
-        }
-        if (!topMenuEvent(p, e)) continue;
-        const auto level = static_cast<PrecisionLevel>(p.ui.topMenuSelected);
-        // F8 prints the lap file from this screen only, never during a run.
-        s.runFinished = OFF;
-        markTopMenu(p, true);
-        runLapTimer(p, level);
-        markTopMenu(p, false);
-        s.runFinished = ON;
-        readRtcDate(p);
-        s.helpTopic = HELP_LAP_TIMER;
-        drawIntroduction(p);
-    }
+    static const TopMenuScreen LAP_TIMER_SCREEN{MENU_LAP_TIMER, &LOW_MEDIUM_MENU, HELP_LAP_TIMER, &drawIntroduction, &runLevel,
+                                         TopMenuScreen::FLUSH_ON_OPEN | TopMenuScreen::RECORD_FILE | TopMenuScreen::TIMER};
+    return runTopMenuScreen(p, LAP_TIMER_SCREEN);
 }
 
 }  // namespace tpx

@@ -257,17 +257,9 @@ void runRaceTimer(Program& p) {
         s.helpTopic = savedTopic;
         if (!timeRace(p)) return;
 
-        for (;;) {
-            const AfterRun choice = waitAfterRun(p, COMMAND_STRIP, AFTER_RACE_BARS);
-            if (choice == AfterRun::Escape) {
-                redrawStatusLine(p);
-                return;
-            }
-            if (choice == AfterRun::DoAgain) break;
-            saveCommandStrip(p);
-            clearPad(p);
-            enterFinisherNames(p);
-            restoreCommandStrip(p);
+        if (afterRunChoice(p, AFTER_RACE_BARS, &enterFinisherNames) == AfterRun::Escape) {
+            redrawStatusLine(p);
+            return;
         }
     }
 }

@@ -1,6 +1,8 @@
 #include "timers/run_display.h"
 
 #include "base/input_event.h"
+#include "calibration/calibration_file.h"
+#include "calibration/clock_sync.h"
 #include "core/input.h"
 #include "platform/bios/key_codes.h"
 #include "program.h"
@@ -8,6 +10,7 @@
 #include "timing/layouts.h"
 #include "ui/panels.h"
 #include "ui/screen.h"
+#include "ui/setting_pad.h"
 
 namespace tpx {
 
@@ -59,6 +62,42 @@ AfterRun waitForBars(Program& p, const TextWindow& window, const CommandBar* bar
 
 AfterRun waitAfterRun(Program& p, const TextWindow& window, const CommandBar (&bars)[3]) {
     return waitForBars(p, window, bars, 3);
+}
+
+AfterRun afterRunChoice(Program& p, const CommandBar (&bars)[3], void (*enterNames)(Program&)) {
+    for (;;) {
+        const AfterRun choice = waitAfterRun(p, COMMAND_STRIP, bars);
+        if (choice != AfterRun::Info) return choice;
+        saveCommandStrip(p);
+        clearPad(p);
+        enterNames(p);
+        restoreCommandStrip(p);
+    }
+}
+
+AfterRun afterRunChoice(Program& p, const RecordRunActions& actions) {
+    for (;;) {
+        const AfterRun choice = waitAfterRun(p, COMMAND_STRIP, RECORD_RUN_BARS);
+        switch (choice) {
+            case AfterRun::Escape:
+            case AfterRun::DoAgain: return choice;
+            case AfterRun::Report: actions.report(p); break;
+            case AfterRun::File: actions.file(p); break;
+            case AfterRun::PrtFile: actions.printFile(p); break;
+            case AfterRun::Info:
+                saveCommandStrip(p);
+                clearPad(p);
+                actions.enterNames(p);
+                restoreCommandStrip(p);
+                break;
+        }
+    }
+}
+
+bool readyToRun(Program& p, PrecisionLevel level) {
+    if (!requireCalibration(p, level)) return false;
+    const SyncResult sync = synchronizeClock(p);
+    return sync != SyncResult::Escape && sync != SyncResult::Quit;
 }
 
 AfterRun waitAfterRun(Program& p, const TextWindow& window, const CommandBar (&bars)[6]) {

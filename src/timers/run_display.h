@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "text/cp437.h"
+#include "timing/precision.h"
 #include "timing/wide_arithmetic.h"
 #include "ui/screen.h"
 
@@ -40,6 +41,23 @@ enum class AfterRun { Info, DoAgain, Escape, Report, File, PrtFile };
 AfterRun waitAfterRun(Program& p, const TextWindow& window, const CommandBar (&bars)[3]);
 // The same with R, F and P and their bars after the first three.
 AfterRun waitAfterRun(Program& p, const TextWindow& window, const CommandBar (&bars)[6]);
+
+// Until Do Again or Escape, which it returns: Info takes the run's names
+// again (`enterNames`) over the cleared command strip and puts the strip back.
+AfterRun afterRunChoice(Program& p, const CommandBar (&bars)[3], void (*enterNames)(Program&));
+// The lap and split runs' wait, on RECORD_RUN_BARS: Report, File and Prt File
+// act and wait again.
+struct RecordRunActions {
+    void (*enterNames)(Program&);
+    void (*report)(Program&);
+    void (*file)(Program&);
+    void (*printFile)(Program&);
+};
+AfterRun afterRunChoice(Program& p, const RecordRunActions& actions);
+
+// Before a timer's run: the level's calibration (without it, its program
+// error) and the clock synchronisation; false when either ends the run.
+bool readyToRun(Program& p, PrecisionLevel level);
 
 // The lap and split timers' bars in the order waitAfterRun takes them: Info,
 // Do Again and Escape on strip row 3, Report, File and Prt File on row 1, at

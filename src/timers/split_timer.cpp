@@ -374,21 +374,10 @@ bool timeSplits(Program& p) {
 
 // Report, File, Prt File, Info; true for Do Again, false for Escape.
 bool afterRun(Program& p) {
-    for (;;) {
-        switch (waitAfterRun(p, COMMAND_STRIP, RECORD_RUN_BARS)) {
-            case AfterRun::Escape: return false;
-            case AfterRun::DoAgain: return true;
-            case AfterRun::Report: printRecordReport(p, "  SPLITS", &printSplitReport); break;
-            case AfterRun::File: appendSplitRecord(p); break;
-            case AfterRun::PrtFile: printSplitFile(p); break;
-            case AfterRun::Info:
-                saveCommandStrip(p);
-                clearPad(p);
-                enterHeader(p);
-                restoreCommandStrip(p);
-                break;
-        }
-    }
+    static constexpr RecordRunActions ACTIONS{&enterHeader,
+                                              [](Program& q) { printRecordReport(q, "  SPLITS", &printSplitReport); },
+                                              &appendSplitRecord, &printSplitFile};
+    return afterRunChoice(p, ACTIONS) == AfterRun::DoAgain;
 }
 
 }  // namespace
@@ -397,10 +386,8 @@ void runSplitTimer(Program& p) {
     drawTitleLine(p);
     p.shell.clockLineOn = ON;
     p.ui.redrawStatusLine = &drawTitleLine;
-    if (!requireCalibration(p, LOW)) return;
     p.shell.helpTopic = HELP_SPLIT_TIMER;
-    const SyncResult sync = synchronizeClock(p);
-    if (sync == SyncResult::Escape || sync == SyncResult::Quit) return;
+    if (!readyToRun(p, LOW)) return;
     for (;;) {
         drawSplitScreen(p);
         resetRecord(p.records.splitRecord);

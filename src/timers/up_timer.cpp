@@ -20,6 +20,7 @@
 #include "ui/question.h"
 #include "ui/screen.h"
 #include "ui/top_menu.h"
+#include "ui/top_menu_screen.h"
 
 namespace tpx {
 
@@ -71,6 +72,8 @@ void drawDescription(Program& p) {
         "Select the Help Button in the left menu for detailed\0"
         "instructions on using the Up Timers"_cp;
     static constexpr auto HOOK = "The High Precision Timer's Hardware INT Hook is IRQ ."_cp;
+    // Whenever the screen is drawn, the Medium level starts without the race.
+    p.timers.raceMode = OFF;
     clearWorkArea(p);
     text(p, TITLE, 1, 25, HIGHLIGHT, HIGHLIGHT_MONO);
     writeTextLines(p, LINES, WORK_AREA, 11, 3, 2, PLAIN, PLAIN_MONO);
@@ -256,6 +259,13 @@ bool timeEvents(Program& p) {
     return true;
 }
 
+// Enter on an option: High or the event timers at the level.
+void runUpTimerLevel(Program& p, int option) {
+    const auto level = static_cast<PrecisionLevel>(option);
+    if (level == HIGH) runHighPrecisionTimer(p);
+    else runEventTimers(p, level);
+}
+
 }  // namespace
 
 void showMoment(Program& p, ChronoCount count) {
@@ -311,9 +321,7 @@ void enterEventNames(Program& p, bool firstOnly) {
 void runEventTimers(Program& p, PrecisionLevel level) {
     TimingState& t = p.timing;
     TimersState& tm = p.timers;
-    if (!requireCalibration(p, level)) return;
-    const SyncResult sync = synchronizeClock(p);
-    if (sync == SyncResult::Escape || sync == SyncResult::Quit) return;
+    if (!readyToRun(p, level)) return;
     if (level == MEDIUM) {
         static constexpr auto QUESTION = "Use Race Timer?"_cp;
         openQuestionBox(p);
@@ -338,52 +346,18 @@ void runEventTimers(Program& p, PrecisionLevel level) {
         enterEventNames(p);
         if (!timeEvents(p)) return;
 
-        for (;;) {
-            const AfterRun choice = waitAfterRun(p, COMMAND_STRIP, AFTER_RUN_BARS);
-            if (choice == AfterRun::Escape) {
-                redrawStatusLine(p);
-                return;
-            }
-            if (choice == AfterRun::DoAgain) break;
-            saveCommandStrip(p);
-            clearPad(p);
-            enterEventNames(p);
-            restoreCommandStrip(p);
+        if (afterRunChoice(p, AFTER_RUN_BARS, [](Program& q) { enterEventNames(q); }) == AfterRun::Escape) {
+            redrawStatusLine(p);
+            return;
         }
     }
 }
 
 InputEvent runUpTimerScreen(Program& p, int previous) {
     (void)previous;
-    ShellState& s = p.shell;
-    s.clockLineOn = OFF;
-    s.helpTopic = HELP_UP_TIMER;
-    p.timing.selectedPrecision = LOW;
-    openTopMenu(p, LEVEL_MENU, 0);
-    p.ui.redrawStatusLine = &drawTopMenu;
-    p.timers.raceMode = OFF;
-    drawDescription(p);
-    for (;;) {
-        const InputEvent e = waitEvent(p);
-        if (leavesScreen(p, e, MENU_UP_TIMER)) {
-            s.helpTopic = HELP_WELCOME;
-            p.ui.redrawStatusLine = nullptr;
-            return e;
-        }
-        const bool run = topMenuEvent(p, e);
-        const auto level = static_cast<PrecisionLevel>(p.ui.topMenuSelected);
-        p.timing.selectedPrecision = level;
-        if (!run) continue;
-        markTopMenu(p, true);
-        if (level == HIGH) runHighPrecisionTimer(p);
-        else runEventTimers(p, level);
-        p.timing.selectedPrecision = level;
-        markTopMenu(p, false);
-        readRtcDate(p);
-        s.helpTopic = HELP_UP_TIMER;
-        p.timers.raceMode = OFF;
-        drawDescription(p);
-    }
+    static const TopMenuScreen UP_TIMER_SCREEN{MENU_UP_TIMER,    &LEVEL_MENU,  HELP_UP_TIMER, &drawDescription,
+                                               &runUpTimerLevel, TopMenuScreen::LEVELS | TopMenuScreen::TIMER};
+    return runTopMenuScreen(p, UP_TIMER_SCREEN);
 }
 
 }  // namespace tpx

@@ -33,36 +33,16 @@ constexpr std::uint16_t NEVER_STARTED = 15;
 constexpr auto L_START1 = "  1`71 Start "_cp;
 constexpr auto L_START2 = "  2`71 Start "_cp;
 constexpr auto L_BOTH = "   B`71oth   "_cp;
-constexpr auto L_START = "   S`71tart  "_cp;
-constexpr auto L_TIMEOUT = " T`71imeout  "_cp;
-constexpr auto L_RESTART = " R`71estart  "_cp;
-constexpr auto L_INFO = "   I`71nfo   "_cp;
-constexpr auto L_AGAIN = " D`71o Again "_cp;
-constexpr auto L_ESCAPE = "  Esc`71ape  "_cp;
 
 const CommandBar START1_BAR{L_START1, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 const CommandBar START2_BAR{L_START2, 1, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 const CommandBar BOTH_BAR{L_BOTH, 1, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-// Game mode: Start, Timeout and Restart stand where 1 Start, 2 Start and Both do.
-const CommandBar GAME_START_BAR{L_START, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar TIMEOUT_BAR{L_TIMEOUT, 1, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar RESTART_BAR{L_RESTART, 1, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar INFO_BAR{L_INFO, 3, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar AGAIN_BAR{L_AGAIN, 3, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar ESCAPE_BAR{L_ESCAPE, 3, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 const CommandBar START_BARS[2] = {START1_BAR, START2_BAR};
 
-// What the mouse reaches after a run, and the keys it stands for.
-const CommandBar AFTER_RUN_BARS[3] = {INFO_BAR, AGAIN_BAR, ESCAPE_BAR};
-
+// Labels here are in 1Fh, not the work area's own attribute.
 void label(Program& p, AttrText text, int row, int col, std::uint8_t attr = LABEL_ATTR, std::uint8_t mono = LABEL_MONO) {
-    writeText(p, text, &WORK_AREA, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col), attr, mono);
+    workText(p, text, row, col, attr, mono);
 }
-
-void value(Program& p, const char* text, int row, int col) {
-    label(p, ascii(text), row, col, RUN_VALUE_ATTR, RUN_VALUE_MONO);
-}
-
 
 TextWindow setUpArea(Program& p) {
     return TextWindow{p.timers.setUpSave, 2, 22, 19, 79, 0x17, 0x1F, DOUBLE_FRAME};
@@ -91,9 +71,7 @@ void drawIntroduction(Program& p) {
         "\0"
         "Select the Help Button in the left menu for detailed\0"
         "instructions on using the Down Timers."_cp;
-    clearWorkArea(p);
-    label(p, TITLE, 1, 24, TITLE_ATTR, TITLE_MONO);
-    writeTextLines(p, LINES, WORK_AREA, 18, 3, 2, LABEL_ATTR, LABEL_MONO);
+    drawIntroduction(p, TITLE, 24, LINES, 18, LABEL_ATTR, LABEL_MONO);
 }
 
 // ---- set-up -------------------------------------------------------------------
@@ -101,12 +79,6 @@ void drawIntroduction(Program& p) {
 void drawSetUp(Program& p) {
     static constexpr auto TITLE1 = "Down Timer 1"_cp;
     static constexpr auto TITLE2 = "Down Timer 2"_cp;
-    static constexpr auto EVENT = "Event:"_cp;
-    static constexpr auto START_DATE = "Start Date:"_cp;
-    static constexpr auto START_TIME = "Start Time:"_cp;
-    static constexpr auto HOURS = "Hours"_cp;
-    static constexpr auto MINUTES = "Minutes"_cp;
-    static constexpr auto SECONDS = "Seconds"_cp;
     static constexpr auto COUNT_DOWN = "Count Down Time:"_cp;
     static constexpr auto REMAINING = "Time Remaining:"_cp;
     clearWorkArea(p);
@@ -114,12 +86,8 @@ void drawSetUp(Program& p) {
     for (int timer = 0; timer < 2; ++timer) {
         const int r = timer * 9;
         label(p, timer == 0 ? TITLE1.data() : TITLE2.data(), 1 + r, 23, TITLE_ATTR, TITLE_MONO);
-        label(p, EVENT, 2 + r, 9);
-        label(p, START_DATE, 3 + r, 4);
-        label(p, START_TIME, 4 + r, 4);
-        label(p, HOURS, 5 + r, 32);
-        label(p, MINUTES, 5 + r, 39);
-        label(p, SECONDS, 5 + r, 48);
+        drawEventLabels(p, 2 + r, 4, LABEL_ATTR, LABEL_MONO);
+        drawTimeCaptions(p, 5 + r, LABEL_ATTR, LABEL_MONO);
         label(p, COUNT_DOWN, 6 + r, 2);
         label(p, REMAINING, 7 + r, 3);
     }
@@ -214,13 +182,13 @@ void drawRunScreen(Program& p) {
     restoreUnder(p, setUpArea(p), false);
     // The start bars are usable once the run has begun (normalRun, gameRun).
     if (p.timers.gameMode) {
-        for (const CommandBar& bar : {GAME_START_BAR, TIMEOUT_BAR, RESTART_BAR}) drawRunBar(p, bar, false);
+        for (const CommandBar& bar : {STRIP_START_BAR, STRIP_TIMEOUT_BAR, STRIP_RESTART_BAR}) drawRunBar(p, bar, false);
     } else {
         for (const CommandBar& bar : {START1_BAR, START2_BAR, BOTH_BAR}) drawRunBar(p, bar, false);
     }
-    drawRunBar(p, INFO_BAR, false);
-    drawRunBar(p, AGAIN_BAR, false);
-    drawRunBar(p, ESCAPE_BAR, true);
+    drawRunBar(p, STRIP_INFO_BAR, false);
+    drawRunBar(p, STRIP_DO_AGAIN_BAR, false);
+    drawRunBar(p, STRIP_ESCAPE_BAR, true);
     hideMouse(p);
 }
 
@@ -228,9 +196,9 @@ void drawRunScreen(Program& p) {
 void showZero(Program& p, int timer) {
     const int row = timer == 0 ? 7 : 16;
     const bool medium = p.layouts.displayDecimals == 4;
-    value(p, "      0", row, 30);
-    value(p, "00", row, 42);
-    value(p, medium ? "00.0000" : "00.00", row, medium ? 48 : 49);
+    workValue(p, "      0", row, 30);
+    workValue(p, "00", row, 42);
+    workValue(p, medium ? "00.0000" : "00.00", row, medium ? 48 : 49);
 }
 
 // The chime during a run: the system timer, whose ticks count its tones,
@@ -262,13 +230,7 @@ void reportZero(Program& p, int timer) {
     raiseAlarm(p, AlarmKind::Zero, timer + 1, name.text(), name.length());
 }
 
-void abandon(Program& p, bool keyboardInstalled) {
-    reportRunEnds(p);
-    if (keyboardInstalled) restoreKeyboard(p);
-    stopTickInterrupt(p);
-    eraseSeparator(p);
-    showMouse(p);
-}
+void abandon(Program& p, bool keyboardInstalled) { abandonRun(p, &eraseSeparator, keyboardInstalled); }
 
 // Marks a timer shown running: its bar pressed, its start moment from the
 // key's snapshot.
@@ -386,7 +348,6 @@ RunEnd normalRun(Program& p) {
     return RunEnd::Ended;
 }
 
-
 void drawTimeoutSign(Program& p, bool on) {
     static constexpr auto SIGN = " Timeout "_cp;
     if (on) {
@@ -403,7 +364,7 @@ RunEnd gameRun(Program& p) {
     // An S typed while the run waited for the clock's second would start
     // the clock late, at the run's start.
     flushKeyboard(p);
-    drawRunBar(p, GAME_START_BAR, true);
+    drawRunBar(p, STRIP_START_BAR, true);
     for (;;) {
         const InputEvent e = waitEvent(p);
         if (e.isMouse()) continue;
@@ -422,8 +383,8 @@ RunEnd gameRun(Program& p) {
     p.m.enableInterrupts();
     writeMoment(p, 3, 16, now);
     reportTimer(p, 0, copyCount(p, t.timer1Count), true);
-    drawRunBar(p, GAME_START_BAR, false);
-    drawRunBar(p, TIMEOUT_BAR, true);
+    drawRunBar(p, STRIP_START_BAR, false);
+    drawRunBar(p, STRIP_TIMEOUT_BAR, true);
     bool timeout = false;
     for (;;) {
         const std::uint16_t key = pollRunKey(p);
@@ -435,26 +396,26 @@ RunEnd gameRun(Program& p) {
             t.timeoutFlag.store(0);
             timeout = false;
             drawTimeoutSign(p, false);
-            drawRunBar(p, TIMEOUT_BAR, true);
-            drawRunBar(p, RESTART_BAR, false);
+            drawRunBar(p, STRIP_TIMEOUT_BAR, true);
+            drawRunBar(p, STRIP_RESTART_BAR, false);
         } else if (isLetterKey(key, SCAN_T) && !timeout) {
             t.timeoutFlag.store(ON);
             timeout = true;
             drawTimeoutSign(p, true);
-            drawRunBar(p, TIMEOUT_BAR, false);
-            drawRunBar(p, RESTART_BAR, true);
+            drawRunBar(p, STRIP_TIMEOUT_BAR, false);
+            drawRunBar(p, STRIP_RESTART_BAR, true);
         }
         if (t.timer1Expired.load(std::memory_order_relaxed) == ON) {
             t.timeoutFlag.store(ON);
             stopTickInterrupt(p);
             t.timer1Started = OFF;
-            value(p, "0", 7, 36);
-            value(p, "00", 7, 42);
-            value(p, "00.00", 7, 49);
+            workValue(p, "0", 7, 36);
+            workValue(p, "00", 7, 42);
+            workValue(p, "00.00", 7, 49);
             reportZero(p, 0);
             reportRunEnds(p);
             chime(p);
-            drawRunBar(p, TIMEOUT_BAR, false);
+            drawRunBar(p, STRIP_TIMEOUT_BAR, false);
             return RunEnd::Ended;
         }
         if (t.redrawPending.load(std::memory_order_relaxed) == ON) {
@@ -494,10 +455,10 @@ void startRun(Program& p) {
 
 // After the run: Info, Do Again or Escape. True for Do Again.
 bool afterRun(Program& p) {
-    drawRunBar(p, INFO_BAR, true);
-    drawRunBar(p, AGAIN_BAR, true);
+    drawRunBar(p, STRIP_INFO_BAR, true);
+    drawRunBar(p, STRIP_DO_AGAIN_BAR, true);
     showMouse(p);
-    if (afterRunChoice(p, AFTER_RUN_BARS, [](Program& q) { enterEventNames(q, q.timers.gameMode); }) ==
+    if (afterRunChoice(p, STRIP_AFTER_RUN_BARS, [](Program& q) { enterEventNames(q, q.timers.gameMode); }) ==
         AfterRun::DoAgain)
         return true;
     eraseSeparator(p);

@@ -37,20 +37,9 @@ const std::uint8_t* const GAME_SPLIT_LABELS[2] = {L_GAME, L_SPLIT};
 constexpr std::uint8_t GAME_SPLIT_COLUMNS[2] = {11, 34};
 const TopMenu GAME_SPLIT_MENU{GAME_SPLIT_LABELS, GAME_SPLIT_COLUMNS, 2, 13, 0xF1, 0x1F, 0xF0, 0x0F};
 
-constexpr auto L_START = "   S`71tart  "_cp;
-constexpr auto L_TIMEOUT = " T`71imeout  "_cp;
-constexpr auto L_RESTART = " R`71estart  "_cp;
 constexpr auto L_PREVIOUS = "   ◄◄──   "_cp;
 constexpr auto L_NEXT = "   ──►►   "_cp;
 constexpr auto L_ENTER = "   ◄──┘   "_cp;
-
-const CommandBar START_BAR{L_START, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar TIMEOUT_BAR{L_TIMEOUT, 1, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar RESTART_BAR{L_RESTART, 1, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar INFO_BAR{INFO_LABEL, 3, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar AGAIN_BAR{DO_AGAIN_LABEL, 3, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar ESCAPE_BAR{ESCAPE_LABEL, 3, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar AFTER_GAME_BARS[3] = {INFO_BAR, AGAIN_BAR, ESCAPE_BAR};
 
 // The starting-quarter choice: back, forward (both repeat while held), on,
 // and Escape.
@@ -59,14 +48,6 @@ const CommandBar QUARTER_BARS[4] = {{L_PREVIOUS, 3, 3, 0x71, 10},
                                     {L_ENTER, 3, 31, 0x71, 10},
                                     {ESCAPE_LABEL, 3, 45, RUN_BAR_ATTR, RUN_BAR_WIDTH}};
 constexpr std::uint16_t QUARTER_KEYS[4] = {KEY_LEFT, KEY_RIGHT, KEY_ENTER, KEY_ESC};
-
-void label(Program& p, AttrText text, int row, int col, std::uint8_t attr = PLAIN, std::uint8_t mono = PLAIN_MONO) {
-    writeText(p, text, &WORK_AREA, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col), attr, mono);
-}
-
-void value(Program& p, const char* text, int row, int col) {
-    label(p, ascii(text), row, col, RUN_VALUE_ATTR, RUN_VALUE_MONO);
-}
 
 // ---- the introduction screen ---------------------------------------------------
 
@@ -93,10 +74,8 @@ void drawIntroduction(Program& p) {
         "\0"
         "Select the Help Button in the Left Menu for detailed\0"
         "instructions on running the Game and Split Timers."_cp;
-    clearWorkArea(p);
-    label(p, GAME_TITLE, 1, 22, TITLE_ATTR, TITLE_MONO);
-    writeTextLines(p, LINES, WORK_AREA, 19, 3, 2, PLAIN, PLAIN_MONO);
-    label(p, SPLIT_TITLE, 10, 21, TITLE_ATTR, TITLE_MONO);
+    drawIntroduction(p, GAME_TITLE, 22, LINES, 19);
+    workText(p, SPLIT_TITLE, 10, 21, TITLE_ATTR, TITLE_MONO);
     // Every clock reading counts as new while this item is open.
     p.clock.skipUnchangedSeconds = OFF;
 }
@@ -113,7 +92,7 @@ constexpr QuarterPlace QUARTERS[4] = {{3, 1}, {3, 29}, {8, 1}, {8, 29}};
 void drawQuarterTitle(Program& p, int quarter, bool current, std::uint8_t plainMono = 0x0F) {
     static constexpr auto TITLES = " 1st Quarter \0 2nd Quarter \0 3rd Quarter \0 4th Quarter "_cp;
     const QuarterPlace q = QUARTERS[quarter];
-    label(p, TITLES.data() + 14 * quarter, q.row, q.column, current ? 0xF1 : PLAIN, current ? 0xF0 : plainMono);
+    workText(p, TITLES.data() + 14 * quarter, q.row, q.column, current ? 0xF1 : PLAIN, current ? 0xF0 : plainMono);
 }
 
 void drawGameScreen(Program& p) {
@@ -127,33 +106,33 @@ void drawGameScreen(Program& p) {
     static constexpr auto SECONDS = "Seconds"_cp;
     clearWorkArea(p);
     drawSeparator(p);
-    label(p, TITLE, 1, 23, TITLE_ATTR, TITLE_MONO);
+    workText(p, TITLE, 1, 23, TITLE_ATTR, TITLE_MONO);
     for (int quarter = 0; quarter < 4; ++quarter) {
         const QuarterPlace q = QUARTERS[quarter];
         drawQuarterTitle(p, quarter, quarter == 0);
-        label(p, START_TIME, q.row + 1, q.column + 1);
-        label(p, STOP_TIME, q.row + 2, q.column + 2);
-        label(p, TOTAL_TIME, q.row + 3, q.column + 1);
+        workText(p, START_TIME, q.row + 1, q.column + 1);
+        workText(p, STOP_TIME, q.row + 2, q.column + 2);
+        workText(p, TOTAL_TIME, q.row + 3, q.column + 1);
     }
-    label(p, GAME, 13, 2);
-    label(p, REMAINING, 15, 2);
-    label(p, MINUTES, 15, 19);
-    label(p, SECONDS, 15, 28);
+    workText(p, GAME, 13, 2);
+    workText(p, REMAINING, 15, 2);
+    workText(p, MINUTES, 15, 19);
+    workText(p, SECONDS, 15, 28);
 }
 
 // Minutes, seconds and decimals of the game clock on row 16.
 void showRemaining(Program& p, ChronoCount remaining) {
     ElapsedText e;
     formatElapsed(p.layouts, remaining, e);
-    value(p, e.minutes, 16, 22);
-    value(p, e.seconds, 16, 29);
-    value(p, e.fraction, 16, 31);
+    workValue(p, e.minutes, 16, 22);
+    workValue(p, e.seconds, 16, 29);
+    workValue(p, e.fraction, 16, 31);
 }
 
 // A quarter's start, stop or total value (line 1, 2, 3 under its title).
 void showQuarterValue(Program& p, int quarter, int line, const char* text) {
     const QuarterPlace q = QUARTERS[quarter];
-    value(p, text, q.row + line, q.column + 13);
+    workValue(p, text, q.row + line, q.column + 13);
 }
 
 void showQuarterMoment(Program& p, int quarter, int line, ChronoCount moment) {
@@ -258,14 +237,14 @@ bool waitForQuarterStart(Program& p) {
 }
 
 void drawTimeoutBars(Program& p, bool inTimeout) {
-    drawRunBar(p, TIMEOUT_BAR, !inTimeout);
-    drawRunBar(p, RESTART_BAR, inTimeout);
+    drawRunBar(p, STRIP_TIMEOUT_BAR, !inTimeout);
+    drawRunBar(p, STRIP_RESTART_BAR, inTimeout);
 }
 
 void eraseSign(Program& p) {
     static constexpr auto BLANK19 = "                   "_cp;
-    label(p, BLANK19, 15, 37);
-    label(p, BLANK19, 16, 37);
+    workText(p, BLANK19, 15, 37);
+    workText(p, BLANK19, 16, 37);
 }
 
 // A game run's own moments. Whether the 1st quarter was played is kept
@@ -296,8 +275,8 @@ bool playQuarter(Program& p, int quarter, Game& game) {
         game.start = quarterStart;
     }
     showQuarterMoment(p, quarter, 1, quarterStart);
-    drawRunBar(p, START_BAR, false);
-    drawRunBar(p, TIMEOUT_BAR, true);
+    drawRunBar(p, STRIP_START_BAR, false);
+    drawRunBar(p, STRIP_TIMEOUT_BAR, true);
     reportQuarter(p, quarter, copyCount(p, t.timer1Count), true);
 
     for (;;) {
@@ -365,17 +344,17 @@ bool playGame(Program& p, int quarter) {
     clearPad(p);
     // Start is usable once the run has begun (an S typed in the wait for
     // the clock's second waits for it in the keyboard buffer).
-    drawRunBar(p, START_BAR, false);
-    drawRunBar(p, TIMEOUT_BAR, false);
-    drawRunBar(p, RESTART_BAR, false);
-    drawRunBar(p, INFO_BAR, false);
-    drawRunBar(p, AGAIN_BAR, false);
-    drawRunBar(p, ESCAPE_BAR, true);
+    drawRunBar(p, STRIP_START_BAR, false);
+    drawRunBar(p, STRIP_TIMEOUT_BAR, false);
+    drawRunBar(p, STRIP_RESTART_BAR, false);
+    drawRunBar(p, STRIP_INFO_BAR, false);
+    drawRunBar(p, STRIP_DO_AGAIN_BAR, false);
+    drawRunBar(p, STRIP_ESCAPE_BAR, true);
     hideMouse(p);
     startClockTickInterrupt(p, TickHandler::Game);
     beginRun(p);
     reportRunBegins(p);
-    drawRunBar(p, START_BAR, true);
+    drawRunBar(p, STRIP_START_BAR, true);
 
     Game game;
     if (!waitForQuarterStart(p)) {
@@ -389,8 +368,8 @@ bool playGame(Program& p, int quarter) {
         }
         if (quarter == 3) break;
         p.shell.printScreenRequest = OFF;
-        drawRunBar(p, START_BAR, true);
-        drawRunBar(p, TIMEOUT_BAR, false);
+        drawRunBar(p, STRIP_START_BAR, true);
+        drawRunBar(p, STRIP_TIMEOUT_BAR, false);
         selectQuarter(p, quarter, quarter + 1);
         loadQuarter(p);
         // Between quarters the input loop waits, with the function keys.
@@ -408,25 +387,25 @@ bool playGame(Program& p, int quarter) {
     stopTickInterrupt(p);
     reportRunEnds(p);
     drawQuarterTitle(p, 3, false, 0x07);
-    label(p, TOTAL_GAME_TIME, 15, 38, 0x1E, 0x0F);
+    workText(p, TOTAL_GAME_TIME, 15, 38, 0x1E, 0x0F);
     showRemaining(p, 0);
     if (!game.started) {
-        label(p, NOT_AVAILABLE, 16, 39, RUN_VALUE_ATTR, RUN_VALUE_MONO);
+        workText(p, NOT_AVAILABLE, 16, 39, RUN_VALUE_ATTR, RUN_VALUE_MONO);
     } else {
         char total[14];
         formatShortTime(p.layouts, game.lastStop - game.start, 2, total);
-        value(p, total, 16, 40);
+        workValue(p, total, 16, 40);
     }
-    drawRunBar(p, TIMEOUT_BAR, false);
-    drawRunBar(p, INFO_BAR, true);
-    drawRunBar(p, AGAIN_BAR, true);
+    drawRunBar(p, STRIP_TIMEOUT_BAR, false);
+    drawRunBar(p, STRIP_INFO_BAR, true);
+    drawRunBar(p, STRIP_DO_AGAIN_BAR, true);
     p.shell.printScreenRequest = OFF;
     showMouse(p);
     return true;
 }
 
 // Info, Do Again or Escape after the 4th quarter; true for Do Again.
-bool afterGame(Program& p) { return afterRunChoice(p, AFTER_GAME_BARS, &enterGameName) == AfterRun::DoAgain; }
+bool afterGame(Program& p) { return afterRunChoice(p, STRIP_AFTER_RUN_BARS, &enterGameName) == AfterRun::DoAgain; }
 
 void runGameOrSplit(Program& p, int option) {
     if (option == 0) runGameTimer(p);

@@ -44,17 +44,9 @@ constexpr Nanos REDRAW_WAIT = 25'000'000;
 const TextWindow CURRENT_LAP_BOX{nullptr, 11, 24, 17, 40, 0x74, 0x74, SINGLE_FRAME};
 const TextWindow LAP_LIST{nullptr, 10, 45, 19, 79, 0x17, 0x17, BLANK_FRAME};
 
-constexpr auto L_START = "   S`71tart  "_cp;
 constexpr auto L_LAP = "    L`71ap   "_cp;
-constexpr auto L_STOP = "   S`71top   "_cp;
 
-const CommandBar START_BAR{L_START, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 const CommandBar LAP_BAR{L_LAP, 1, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar STOP_BAR{L_STOP, 1, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-
-void label(Program& p, AttrText text, int row, int col, std::uint8_t attr = PLAIN, std::uint8_t mono = PLAIN_MONO) {
-    writeText(p, text, &WORK_AREA, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col), attr, mono);
-}
 
 void drawIntroduction(Program& p) {
     static constexpr auto TITLE = "LAP TIMER"_cp;
@@ -76,35 +68,21 @@ void drawIntroduction(Program& p) {
         "\0"
         "Select the Help Button in the left menu for detailed\0"
         "instructions on using the Lap Timer."_cp;
-    clearWorkArea(p);
-    label(p, TITLE, 1, 24, TITLE_ATTR, TITLE_MONO);
-    writeTextLines(p, LINES, WORK_AREA, 17, 3, 2, PLAIN, PLAIN_MONO);
+    drawIntroduction(p, TITLE, 24, LINES, 17);
 }
 
 void drawLapScreen(Program& p) {
     static constexpr auto TITLE = "Lap Timer"_cp;
-    static constexpr auto EVENT = "Event:"_cp;
-    static constexpr auto START_DATE = "Start Date:"_cp;
-    static constexpr auto START_TIME = "Start Time:"_cp;
-    static constexpr auto HOURS = "Hours"_cp;
-    static constexpr auto MINUTES = "Minutes"_cp;
-    static constexpr auto SECONDS = "Seconds"_cp;
     static constexpr auto ELAPSED = "Elapsed Time:"_cp;
     static constexpr auto LAP_INFORMATION = "Lap Information"_cp;
     static constexpr auto NUMBER = "Number"_cp;
     clearWorkArea(p);
-    label(p, TITLE, 1, 25, TITLE_ATTR, TITLE_MONO);
-    label(p, EVENT, 2, 9);
-    label(p, START_DATE, 3, 4);
-    label(p, START_TIME, 4, 4);
-    for (int row : {4, 8}) {
-        label(p, HOURS, row, 32);
-        label(p, MINUTES, row, 39);
-        label(p, SECONDS, row, 48);
-    }
-    label(p, ELAPSED, 5, 2);
-    label(p, LAP_INFORMATION, 7, 32);
-    label(p, NUMBER, 8, 23);
+    workText(p, TITLE, 1, 25, TITLE_ATTR, TITLE_MONO);
+    drawEventLabels(p, 2, 4);
+    for (int row : {4, 8}) drawTimeCaptions(p, row);
+    workText(p, ELAPSED, 5, 2);
+    workText(p, LAP_INFORMATION, 7, 32);
+    workText(p, NUMBER, 8, 23);
     drawSeparator(p);
 }
 
@@ -170,18 +148,12 @@ bool recordLap(Program& p, ChronoCount atKey) {
     showBoxTime(p, 5, atKey / n);
     valueToDigits(p.layouts.scratch, n, 10);
     const char* grouped = formatGrouped10(p.layouts);
-    label(p, ascii(grouped + G10_WIDTH - 5), 9, 24, RUN_VALUE_ATTR, PLAIN_MONO);
+    workText(p, ascii(grouped + G10_WIDTH - 5), 9, 24, RUN_VALUE_ATTR, PLAIN_MONO);
     rec.setNextLap(n + 1);
     return n == LapRecord::MAX_LAPS;
 }
 
-void abandon(Program& p) {
-    reportRunEnds(p);
-    restoreKeyboard(p);
-    stopTickInterrupt(p);
-    eraseSeparator(p);
-    showMouse(p);
-}
+void abandon(Program& p) { abandonRun(p, &eraseSeparator); }
 
 // From the armed bars to the stop; false when Escape abandoned the run.
 bool timeLaps(Program& p) {
@@ -190,9 +162,9 @@ bool timeLaps(Program& p) {
     clearPad(p);
     // Start is usable once the run has begun and its handler takes the key:
     // an S typed in the wait for the clock's second is dropped.
-    drawRunBar(p, START_BAR, false);
+    drawRunBar(p, STRIP_START_BAR, false);
     drawRunBar(p, LAP_BAR, false);
-    drawRunBar(p, STOP_BAR, false);
+    drawRunBar(p, STRIP_STOP_BAR, false);
     drawRecordRunBars(p, false);
     hideMouse(p);
     startTickInterrupt(p);
@@ -202,7 +174,7 @@ bool timeLaps(Program& p) {
     t.lapsLeft = LapRecord::MAX_LAPS;
     p.m.enableInterrupts();
     installKeyboardHandler(p, KeyHandler::LapBeforeStart);
-    drawRunBar(p, START_BAR, true);
+    drawRunBar(p, STRIP_START_BAR, true);
 
     RunCommand c;
     for (;;) {
@@ -220,9 +192,9 @@ bool timeLaps(Program& p) {
     writeMoment(p, 3, 16, c.totalAtKey1);
     rec.putText(LapRecord::START_DATE, start.date, MOMENT_DATE_LENGTH);
     rec.putText(LapRecord::START_TIME, start.time, LapRecord::START_TIME_SIZE);
-    drawRunBar(p, START_BAR, false);
+    drawRunBar(p, STRIP_START_BAR, false);
     drawRunBar(p, LAP_BAR, true);
-    drawRunBar(p, STOP_BAR, true);
+    drawRunBar(p, STRIP_STOP_BAR, true);
     reportElapsed(p, c.timer2AtKey, true);
 
     // Laps and the stop in the order of their keys, each from its own

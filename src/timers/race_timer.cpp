@@ -24,48 +24,25 @@ constexpr std::uint8_t HIGHLIGHT = RUN_VALUE_ATTR, HIGHLIGHT_MONO = RUN_VALUE_MO
 constexpr std::uint8_t PLAIN = RUN_LABEL_ATTR, PLAIN_MONO = RUN_LABEL_MONO;
 constexpr std::uint8_t FIRST_FINISH_ROW = 9;
 
-constexpr auto START = "   S`71tart  "_cp;
 constexpr auto TIME = "   T`71ime   "_cp;
-constexpr auto STOP = "   S`71top   "_cp;
 
-const CommandBar START_BAR{START, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 const CommandBar TIME_BAR{TIME, 1, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar STOP_BAR{STOP, 1, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar INFO_BAR{INFO_LABEL, 3, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar DO_AGAIN_BAR{DO_AGAIN_LABEL, 3, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar ESCAPE_BAR{ESCAPE_LABEL, 3, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-
-const CommandBar AFTER_RACE_BARS[3] = {INFO_BAR, DO_AGAIN_BAR, ESCAPE_BAR};
-
-void text(Program& p, AttrText s, int row, int col, std::uint8_t attr = PLAIN, std::uint8_t mono = PLAIN_MONO) {
-    writeText(p, s, &WORK_AREA, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col), attr, mono);
-}
 
 void drawRaceScreen(Program& p) {
     static constexpr auto TITLE = "Race Timer"_cp;
-    static constexpr auto EVENT = "Event:"_cp;
     static constexpr auto FIELD = "                                         "_cp;  // 41
-    static constexpr auto START_DATE = "Start Date:"_cp;
-    static constexpr auto START_TIME = "Start Time:"_cp;
-    static constexpr auto HOURS = "Hours"_cp;
-    static constexpr auto MINUTES = "Minutes"_cp;
-    static constexpr auto SECONDS = "Seconds"_cp;
     static constexpr auto ELAPSED = "Elapsed Time:"_cp;
     static constexpr auto FINISH_TIMES = "Finish Times"_cp;
     static constexpr auto NAMES = "Names"_cp;
     static constexpr auto PLACES = "1st:\0" "2nd:\0" "3rd:\0" "4th:\0" "5th:\0" "6th:\0" "7th:\0" "8th:"_cp;
     clearWorkArea(p);
-    text(p, TITLE, 1, 24, HIGHLIGHT, HIGHLIGHT_MONO);
-    text(p, EVENT, 3, 7);
-    text(p, FIELD, 3, 14, 0x1E, 0x07);
-    text(p, START_DATE, 4, 2);
-    text(p, START_TIME, 5, 2);
-    text(p, HOURS, 5, 32);
-    text(p, MINUTES, 5, 39);
-    text(p, SECONDS, 5, 48);
-    text(p, ELAPSED, 6, 2);
-    text(p, FINISH_TIMES, 8, 12);
-    text(p, NAMES, 8, 30);
+    workText(p, TITLE, 1, 24, HIGHLIGHT, HIGHLIGHT_MONO);
+    drawEventLabels(p, 3, 2);
+    workText(p, FIELD, 3, 14, 0x1E, 0x07);
+    drawTimeCaptions(p, 5);
+    workText(p, ELAPSED, 6, 2);
+    workText(p, FINISH_TIMES, 8, 12);
+    workText(p, NAMES, 8, 30);
     writeTextLines(p, PLACES, WORK_AREA, FINISHER_COUNT, FIRST_FINISH_ROW, 2, PLAIN, PLAIN_MONO);
 }
 
@@ -87,13 +64,7 @@ void reportRace(Program& p, ChronoCount count, bool running) {
     reportFigure(p, 0, TITLE.data(), name.text(), name.length(), count, running);
 }
 
-void abandonRace(Program& p) {
-    reportRunEnds(p);
-    restoreKeyboard(p);
-    stopTickInterrupt(p);
-    redrawStatusLine(p);
-    showMouse(p);
-}
+void abandonRace(Program& p) { abandonRun(p, &redrawStatusLine); }
 
 // One race from the armed bars to its stop; false when Escape abandoned it.
 bool timeRace(Program& p) {
@@ -108,12 +79,12 @@ bool timeRace(Program& p) {
     // The bars once the handler takes their keys: an S typed in the wait for
     // the clock's second found an empty pad and is dropped.
     installKeyboardHandler(p, KeyHandler::RaceBeforeStart);
-    drawRunBar(p, START_BAR, true);
+    drawRunBar(p, STRIP_START_BAR, true);
     drawRunBar(p, TIME_BAR, false);
-    drawRunBar(p, STOP_BAR, false);
-    drawRunBar(p, INFO_BAR, false);
-    drawRunBar(p, DO_AGAIN_BAR, false);
-    drawRunBar(p, ESCAPE_BAR, true);
+    drawRunBar(p, STRIP_STOP_BAR, false);
+    drawRunBar(p, STRIP_INFO_BAR, false);
+    drawRunBar(p, STRIP_DO_AGAIN_BAR, false);
+    drawRunBar(p, STRIP_ESCAPE_BAR, true);
 
     // Armed: T does nothing before the start.
     for (;;) {
@@ -128,9 +99,9 @@ bool timeRace(Program& p) {
             showMoment(p, c.totalAtKey1);
             reportRace(p, c.timer1AtKey, true);
             switchKeyboardHandler(p, KeyHandler::RaceRunning);
-            drawRunBar(p, START_BAR, false);
+            drawRunBar(p, STRIP_START_BAR, false);
             drawRunBar(p, TIME_BAR, true);
-            drawRunBar(p, STOP_BAR, true);
+            drawRunBar(p, STRIP_STOP_BAR, true);
             break;
         }
         if (c.command == 0) p.m.idleUntilChanged(events);
@@ -148,7 +119,7 @@ bool timeRace(Program& p) {
         if (c.command == 'T') {
             char finish[19];
             formatFinishTime(p.layouts, c.timer1AtKey, finish);
-            text(p, ascii(finish), tm.finishRow, 7, 0x1E, 0x0F);
+            workText(p, ascii(finish), tm.finishRow, 7, 0x1E, 0x0F);
             lastFinish = c.timer1AtKey;
             ++tm.finishRow;
             if (--tm.finishesLeft == 0) {
@@ -184,9 +155,9 @@ bool timeRace(Program& p) {
     reportRace(p, shown, false);
     reportRunEnds(p);
     drawRunBar(p, TIME_BAR, false);
-    drawRunBar(p, STOP_BAR, false);
-    drawRunBar(p, INFO_BAR, true);
-    drawRunBar(p, DO_AGAIN_BAR, true);
+    drawRunBar(p, STRIP_STOP_BAR, false);
+    drawRunBar(p, STRIP_INFO_BAR, true);
+    drawRunBar(p, STRIP_DO_AGAIN_BAR, true);
     flushKeyboard(p);
     showMouse(p);
     return true;
@@ -257,7 +228,7 @@ void runRaceTimer(Program& p) {
         s.helpTopic = savedTopic;
         if (!timeRace(p)) return;
 
-        if (afterRunChoice(p, AFTER_RACE_BARS, &enterFinisherNames) == AfterRun::Escape) {
+        if (afterRunChoice(p, STRIP_AFTER_RUN_BARS, &enterFinisherNames) == AfterRun::Escape) {
             redrawStatusLine(p);
             return;
         }

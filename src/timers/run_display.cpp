@@ -8,6 +8,8 @@
 #include "program.h"
 #include "text/cp437.h"
 #include "timing/layouts.h"
+#include "timing/run_status.h"
+#include "timing/tick_engine.h"
 #include "ui/panels.h"
 #include "ui/screen.h"
 #include "ui/setting_pad.h"
@@ -104,6 +106,14 @@ AfterRun waitAfterRun(Program& p, const TextWindow& window, const CommandBar (&b
     return waitForBars(p, window, bars, 6);
 }
 
+const CommandBar STRIP_START_BAR{START_LABEL, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar STRIP_STOP_BAR{STOP_LABEL, 1, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar STRIP_TIMEOUT_BAR{TIMEOUT_LABEL, 1, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar STRIP_RESTART_BAR{RESTART_LABEL, 1, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar STRIP_AFTER_RUN_BARS[3] = {{INFO_LABEL, 3, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH},
+                                            {DO_AGAIN_LABEL, 3, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH},
+                                            {ESCAPE_LABEL, 3, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH}};
+
 const CommandBar RECORD_RUN_BARS[6] = {
     {INFO_LABEL, 3, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH},     {DO_AGAIN_LABEL, 3, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH},
     {ESCAPE_LABEL, 3, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH},  {REPORT_LABEL, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH},
@@ -118,6 +128,51 @@ void drawRecordRunBars(Program& p, bool runEnded) {
     drawRunBar(p, RECORD_RUN_BARS[0], false);
     drawRunBar(p, RECORD_RUN_BARS[1], false);
     drawRunBar(p, RECORD_RUN_BARS[2], true);
+}
+
+void workText(Program& p, AttrText text, int row, int column, std::uint8_t attr, std::uint8_t mono) {
+    writeText(p, text, &WORK_AREA, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(column), attr, mono);
+}
+
+void workValue(Program& p, const char* text, int row, int column) {
+    workText(p, ascii(text), row, column, RUN_VALUE_ATTR, RUN_VALUE_MONO);
+}
+
+void drawIntroduction(Program& p, AttrText title, std::uint8_t titleColumn, AttrText lines, int count,
+                      std::uint8_t attr, std::uint8_t mono) {
+    clearWorkArea(p);
+    writeText(p, title, &WORK_AREA, 1, titleColumn, RUN_VALUE_ATTR, RUN_VALUE_MONO);
+    writeTextLines(p, lines, WORK_AREA, count, 3, 2, attr, mono);
+}
+
+void drawEventLabels(Program& p, int row, int column, std::uint8_t attr, std::uint8_t mono) {
+    static constexpr auto EVENT = "Event:"_cp;
+    static constexpr auto START_DATE = "Start Date:"_cp;
+    static constexpr auto START_TIME = "Start Time:"_cp;
+    auto at = [&](AttrText text, int r, int c) {
+        writeText(p, text, &WORK_AREA, static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(c), attr, mono);
+    };
+    at(EVENT, row, column + 5);
+    at(START_DATE, row + 1, column);
+    at(START_TIME, row + 2, column);
+}
+
+void drawTimeCaptions(Program& p, int row, std::uint8_t attr, std::uint8_t mono) {
+    static constexpr auto HOURS = "Hours"_cp;
+    static constexpr auto MINUTES = "Minutes"_cp;
+    static constexpr auto SECONDS = "Seconds"_cp;
+    const auto r = static_cast<std::uint8_t>(row);
+    writeText(p, HOURS, &WORK_AREA, r, 32, attr, mono);
+    writeText(p, MINUTES, &WORK_AREA, r, 39, attr, mono);
+    writeText(p, SECONDS, &WORK_AREA, r, 48, attr, mono);
+}
+
+void abandonRun(Program& p, void (*putBack)(Program&), bool keyboardInstalled) {
+    reportRunEnds(p);
+    if (keyboardInstalled) restoreKeyboard(p);
+    stopTickInterrupt(p);
+    putBack(p);
+    showMouse(p);
 }
 
 void drawSeparator(Program& p) {

@@ -35,6 +35,19 @@ inline constexpr auto REPORT_LABEL = "  R`71eport  "_cp;
 inline constexpr auto FILE_LABEL = "   F`71ile   "_cp;
 inline constexpr auto PRT_FILE_LABEL = " P`71rt File "_cp;
 enum class AfterRun { Info, DoAgain, Escape, Report, File, PrtFile };
+inline constexpr auto START_LABEL = "   S`71tart  "_cp;
+inline constexpr auto STOP_LABEL = "   S`71top   "_cp;
+inline constexpr auto TIMEOUT_LABEL = " T`71imeout  "_cp;
+inline constexpr auto RESTART_LABEL = " R`71estart  "_cp;
+
+// The bars the runs share on the strip's columns 7, 23 and 39: S Start (and
+// S Stop at 39) on row 1, the game clocks' Timeout and Restart beside Start;
+// after the run Info, Do Again and Escape on row 3, in waitAfterRun's order.
+extern const CommandBar STRIP_START_BAR, STRIP_STOP_BAR, STRIP_TIMEOUT_BAR, STRIP_RESTART_BAR;
+extern const CommandBar STRIP_AFTER_RUN_BARS[3];
+inline constexpr const CommandBar& STRIP_INFO_BAR = STRIP_AFTER_RUN_BARS[0];
+inline constexpr const CommandBar& STRIP_DO_AGAIN_BAR = STRIP_AFTER_RUN_BARS[1];
+inline constexpr const CommandBar& STRIP_ESCAPE_BAR = STRIP_AFTER_RUN_BARS[2];
 
 // The wait after a run: I, D or Escape, or a mouse release on one of the
 // bars (of `window`), which show the pressed look while the button holds them.
@@ -67,6 +80,34 @@ extern const CommandBar RECORD_RUN_BARS[6];
 // then (true) all six active, the record bars in place of the run's own.
 void drawRecordRunBars(Program& p, bool runEnded);
 
+// Values of a run on the blue work area, and its titles.
+inline constexpr std::uint8_t RUN_VALUE_ATTR = 0x1E, RUN_VALUE_MONO = 0x0F;
+// Labels in the work area's own attribute.
+inline constexpr std::uint8_t RUN_LABEL_ATTR = 0xFF, RUN_LABEL_MONO = 0x07;
+
+// Text at (row, column) of the work area: a label, in the area's own
+// attribute unless told otherwise, or a run's value.
+void workText(Program& p, AttrText text, int row, int column, std::uint8_t attr = RUN_LABEL_ATTR,
+              std::uint8_t mono = RUN_LABEL_MONO);
+void workValue(Program& p, const char* text, int row, int column);
+
+// A top-menu screen's introduction: the work area cleared, its title on row
+// 1 at `titleColumn` and `count` lines of text from row 3, column 2.
+void drawIntroduction(Program& p, AttrText title, std::uint8_t titleColumn, AttrText lines, int count,
+                      std::uint8_t attr = RUN_LABEL_ATTR, std::uint8_t mono = RUN_LABEL_MONO);
+// The labels every run screen has: "Event:", "Start Date:" and "Start Time:"
+// from `row` down, their colons in one column (the date's label at
+// `column`); and "Hours", "Minutes" and "Seconds" over the figures of an
+// elapsed line.
+void drawEventLabels(Program& p, int row, int column, std::uint8_t attr = RUN_LABEL_ATTR,
+                     std::uint8_t mono = RUN_LABEL_MONO);
+void drawTimeCaptions(Program& p, int row, std::uint8_t attr = RUN_LABEL_ATTR, std::uint8_t mono = RUN_LABEL_MONO);
+
+// Escape during a run: the run's keyboard handler (when it was installed)
+// and tick go, `putBack` puts back what the screen lent the run (the status
+// line, or the separator), the pointer shows again; the displays stay.
+void abandonRun(Program& p, void (*putBack)(Program&), bool keyboardInstalled = true);
+
 // The line between the work area and the command strip (work-area row 17),
 // drawn while a timer's run screen stands, and its erasure.
 void drawSeparator(Program& p);
@@ -84,10 +125,6 @@ constexpr bool isLetterKey(std::uint16_t key, std::uint8_t scan) {
 // A running count copied under the interrupt guard, never torn.
 ChronoCount copyCount(Program& p, const ChronoCount& count);
 
-// Values of a run on the blue work area, and its titles.
-inline constexpr std::uint8_t RUN_VALUE_ATTR = 0x1E, RUN_VALUE_MONO = 0x0F;
-// Labels in the work area's own attribute.
-inline constexpr std::uint8_t RUN_LABEL_ATTR = 0xFF, RUN_LABEL_MONO = 0x07;
 // Name fields: yellow on blue.
 inline constexpr std::uint8_t NAME_FOREGROUND = 0x0E, NAME_BACKGROUND = 0x01;
 

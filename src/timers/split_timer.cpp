@@ -31,12 +31,10 @@ constexpr std::uint8_t PLAIN = RUN_LABEL_ATTR, PLAIN_MONO = RUN_LABEL_MONO;
 constexpr std::uint8_t BOX_ATTR = 0x74, BOX_MONO = MONO_NORMAL;
 constexpr int MAX_SWITCHES = SplitRecord::MAX_MOMENTS;
 
-constexpr auto L_START = "   S`71tart  "_cp;
 constexpr auto L_COUNT = "   C`71ount  "_cp;
 constexpr auto L_SWITCH = "  S`71witch  "_cp;
 constexpr auto L_HALT = "   H`71alt   "_cp;
 
-const CommandBar START_BAR{L_START, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 const CommandBar COUNT_BAR{L_COUNT, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 const CommandBar SWITCH_BAR{L_SWITCH, 1, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 const CommandBar HALT_BAR{L_HALT, 1, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
@@ -56,16 +54,8 @@ constexpr HeaderField HEADER_FIELDS[7] = {
     {SplitRecord::EVENT2_NAME, SplitRecord::NAME_FIELD, 10, 30},
 };
 
-void label(Program& p, AttrText text, int row, int col, std::uint8_t attr = PLAIN, std::uint8_t mono = PLAIN_MONO) {
-    writeText(p, text, &WORK_AREA, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col), attr, mono);
-}
-
-void value(Program& p, const char* text, int row, int col) {
-    label(p, ascii(text), row, col, RUN_VALUE_ATTR, RUN_VALUE_MONO);
-}
-
 void boxText(Program& p, const char* text, int row, int col) {
-    label(p, ascii(text), row, col, BOX_ATTR, BOX_MONO);
+    workText(p, ascii(text), row, col, BOX_ATTR, BOX_MONO);
 }
 
 void drawCountBox(Program& p) {
@@ -113,21 +103,21 @@ void drawSplitScreen(Program& p) {
     static constexpr auto SWITCHES_BOX = "         "_cp;
     clearWorkArea(p);
     drawSeparator(p);
-    label(p, TITLE, 1, 23, TITLE_ATTR, TITLE_MONO);
+    workText(p, TITLE, 1, 23, TITLE_ATTR, TITLE_MONO);
     writeTextLines(p, LEFT, WORK_AREA, 5, 3, 2, PLAIN, PLAIN_MONO);
-    label(p, SOURCE, 3, 36);
-    label(p, CALL_LETTERS, 4, 30);
-    label(p, FREQUENCY, 5, 33);
-    label(p, CITY, 6, 38);
-    label(p, STATE, 7, 37);
-    label(p, EVENT1, 9, 2);
-    label(p, EVENT2, 9, 30);
-    label(p, SWITCHES_LEFT, 12, 2);
-    label(p, EVENT2_COUNT, 12, 30);
+    workText(p, SOURCE, 3, 36);
+    workText(p, CALL_LETTERS, 4, 30);
+    workText(p, FREQUENCY, 5, 33);
+    workText(p, CITY, 6, 38);
+    workText(p, STATE, 7, 37);
+    workText(p, EVENT1, 9, 2);
+    workText(p, EVENT2, 9, 30);
+    workText(p, SWITCHES_LEFT, 12, 2);
+    workText(p, EVENT2_COUNT, 12, 30);
     for (int col : {2, 30}) {
-        label(p, HOURS, 14, col);
-        label(p, MINUTES, 14, col + 7);
-        label(p, SECONDS, 14, col + 16);
+        workText(p, HOURS, 14, col);
+        workText(p, MINUTES, 14, col + 7);
+        workText(p, SECONDS, 14, col + 16);
     }
     drawCommandBar(p, SWITCHES_BOX, WORK_AREA, 12, 17, BOX_ATTR, SHADOW_NORMAL, MONO_NORMAL);
     showSwitchesLeft(p, MAX_SWITCHES);
@@ -140,10 +130,10 @@ void showEventTotal(Program& p, int event, ChronoCount total) {
     ElapsedText e;
     formatElapsed(p.layouts, total, e);
     const int col = event == 1 ? 1 : 29;
-    value(p, e.hours + 1, 15, col);
-    value(p, e.minutes, 15, col + 11);
-    value(p, e.seconds, 15, col + 18);
-    value(p, e.fraction, 15, col + 20);
+    workValue(p, e.hours + 1, 15, col);
+    workValue(p, e.minutes, 15, col + 11);
+    workValue(p, e.seconds, 15, col + 18);
+    workValue(p, e.fraction, 15, col + 20);
 }
 
 // The record's fields blank, no moments, no counts.
@@ -202,8 +192,8 @@ void showRunMoment(Program& p, ChronoCount moment, int row, int dateOffset, int 
     SplitRecord& rec = p.records.splitRecord;
     MomentText m;
     formatMoment(p.layouts, moment, m);
-    value(p, m.date, row, 14);
-    value(p, m.time, row + 1, 14);
+    workValue(p, m.date, row, 14);
+    workValue(p, m.time, row + 1, 14);
     rec.putText(dateOffset, m.date, SplitRecord::MOMENT_FIELD);
     rec.putText(timeOffset, m.time, SplitRecord::MOMENT_FIELD);
 }
@@ -228,7 +218,7 @@ void showTotalTime(Program& p, ChronoCount total) {
     text[15] = 0;
     const char* shown = text;
     while (*shown == ' ') ++shown;
-    value(p, shown, 7, 14);
+    workValue(p, shown, 7, 14);
     const std::size_t n = std::strlen(shown);
     std::memset(rec.bytes + SplitRecord::TOTAL_TIME, ' ', SplitRecord::TOTAL_FIELD);
     rec.putText(SplitRecord::TOTAL_TIME, shown, static_cast<int>(n));
@@ -272,7 +262,7 @@ bool timeSplits(Program& p) {
     clearPad(p);
     // Start is usable once the run has begun (an S typed in the wait for
     // the clock's second waits for it in the keyboard buffer).
-    drawRunBar(p, START_BAR, false);
+    drawRunBar(p, STRIP_START_BAR, false);
     drawRunBar(p, SWITCH_BAR, false);
     drawRunBar(p, HALT_BAR, false);
     drawRecordRunBars(p, false);
@@ -289,7 +279,7 @@ bool timeSplits(Program& p) {
     rec.put(SplitRecord::RUN_MINUTE, 4, start.minute);
     rec.put(SplitRecord::RUN_SECOND, 4, start.second);
     rec.put(SplitRecord::RUN_DAY, 4, start.dayNumber);
-    drawRunBar(p, START_BAR, true);
+    drawRunBar(p, STRIP_START_BAR, true);
 
     for (;;) {
         const std::uint16_t key = pollRunKey(p);

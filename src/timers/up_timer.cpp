@@ -47,10 +47,6 @@ const CommandBar DO_AGAIN_BAR{DO_AGAIN_LABEL, 3, 45, RUN_BAR_ATTR, RUN_BAR_WIDTH
 
 const CommandBar AFTER_RUN_BARS[3] = {INFO_BAR, DO_AGAIN_BAR, ESCAPE_BAR};
 
-void text(Program& p, AttrText s, int row, int col, std::uint8_t attr = PLAIN, std::uint8_t mono = PLAIN_MONO) {
-    writeText(p, s, &WORK_AREA, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col), attr, mono);
-}
-
 void drawDescription(Program& p) {
     static constexpr auto TITLE = "UP TIMER"_cp;
     static constexpr auto LINES =
@@ -75,41 +71,31 @@ void drawDescription(Program& p) {
     // Whenever the screen is drawn, the Medium level starts without the race.
     p.timers.raceMode = OFF;
     clearWorkArea(p);
-    text(p, TITLE, 1, 25, HIGHLIGHT, HIGHLIGHT_MONO);
+    workText(p, TITLE, 1, 25, HIGHLIGHT, HIGHLIGHT_MONO);
     writeTextLines(p, LINES, WORK_AREA, 11, 3, 2, PLAIN, PLAIN_MONO);
     // The blank before the full stop names the serial line start-up chose.
     std::uint8_t hook[sizeof HOOK.bytes];
     for (std::size_t i = 0; i < sizeof hook; ++i) hook[i] = HOOK.bytes[i];
     hook[sizeof hook - 3] = p.shell.serialIrqDigit;
-    text(p, hook, 15, 2, HIGHLIGHT, HIGHLIGHT_MONO);
+    workText(p, hook, 15, 2, HIGHLIGHT, HIGHLIGHT_MONO);
     writeTextLines(p, CLOSING, WORK_AREA, 5, 17, 2, PLAIN, PLAIN_MONO);
 }
 
 void drawEventTimerScreen(Program& p) {
     static constexpr auto TIMER_1 = "Event Timer 1"_cp;
     static constexpr auto TIMER_2 = "Event Timer 2"_cp;
-    static constexpr auto EVENT = "Event:"_cp;
-    static constexpr auto START_DATE = "Start Date:"_cp;
-    static constexpr auto START_TIME = "Start Time:"_cp;
     static constexpr auto STOP_DATE = "Stop Date:"_cp;
     static constexpr auto STOP_TIME = "Stop Time:"_cp;
-    static constexpr auto HOURS = "Hours"_cp;
-    static constexpr auto MINUTES = "Minutes"_cp;
-    static constexpr auto SECONDS = "Seconds"_cp;
     static constexpr auto ELAPSED = "Elapsed Time:"_cp;
     clearWorkArea(p);
     for (int timer = 0; timer < 2; ++timer) {
         const int r = timer * 9;
-        text(p, timer == 0 ? TIMER_1.data() : TIMER_2.data(), 1 + r, 22, HIGHLIGHT, HIGHLIGHT_MONO);
-        text(p, EVENT, 2 + r, 9);
-        text(p, START_DATE, 3 + r, 4);
-        text(p, START_TIME, 4 + r, 4);
-        text(p, STOP_DATE, 5 + r, 5);
-        text(p, STOP_TIME, 6 + r, 5);
-        text(p, HOURS, 6 + r, 32);
-        text(p, MINUTES, 6 + r, 39);
-        text(p, SECONDS, 6 + r, 48);
-        text(p, ELAPSED, 7 + r, 2);
+        workText(p, timer == 0 ? TIMER_1.data() : TIMER_2.data(), 1 + r, 22, HIGHLIGHT, HIGHLIGHT_MONO);
+        drawEventLabels(p, 2 + r, 4);
+        workText(p, STOP_DATE, 5 + r, 5);
+        workText(p, STOP_TIME, 6 + r, 5);
+        drawTimeCaptions(p, 6 + r);
+        workText(p, ELAPSED, 7 + r, 2);
     }
 }
 
@@ -134,13 +120,7 @@ void reportTimer(Program& p, int timer, ChronoCount count, bool running) {
 }
 
 // Escape during a run: every handler goes, the displays stay as they are.
-void abandonRun(Program& p) {
-    reportRunEnds(p);
-    restoreKeyboard(p);
-    stopTickInterrupt(p);
-    redrawStatusLine(p);
-    showMouse(p);
-}
+void abandonEvents(Program& p) { abandonRun(p, &redrawStatusLine); }
 
 // Starts and stops of one command of the running handler for timer 1 or 2.
 void runningCommand(Program& p, int timer, ChronoCount totalAtKey, ChronoCount timerAtKey) {
@@ -198,7 +178,7 @@ bool timeEvents(Program& p) {
         const WatchedWords events = runEvents(t);
         const RunCommand c = takeRunCommand(p);
         if (c.command == 1) {
-            abandonRun(p);
+            abandonEvents(p);
             return false;
         }
         if (c.command == '1' || c.command == '2' || c.command == 'B') {
@@ -228,7 +208,7 @@ bool timeEvents(Program& p) {
         const WatchedWords events = runEvents(t);
         const RunCommand c = takeRunCommand(p);
         if (c.command == 1) {
-            abandonRun(p);
+            abandonEvents(p);
             return false;
         }
         if (c.command == '1' || c.command == '2') {

@@ -142,16 +142,11 @@ void showQuarterMoment(Program& p, int quarter, int line, ChronoCount moment) {
 }
 
 void enterGameName(Program& p) {
-    ShellState& s = p.shell;
-    const std::uint16_t savedTopic = s.helpTopic;
-    s.helpTopic = HELP_FIELD_EDITOR;
-    resetEscapeBarPosition(p);
-    drawEscapeBar(p, NAME_BACKGROUND, Look::Normal);
+    const NameEntry entry(p);
     for (;;) {
         const EditResult r = editField(p, NAME_FOREGROUND, NAME_BACKGROUND, WORK_AREA, 8, 13, 0, p.timers.gameName);
         if (r.escaped || (r.key >> 8) == SCAN_ENTER) break;
     }
-    s.helpTopic = savedTopic;
 }
 
 // Moves the highlight of the current quarter.

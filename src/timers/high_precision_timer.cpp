@@ -94,9 +94,7 @@ void drawTimerWindow(Program& p) {
 
 // Edits the event name (help topic 6) with the escape bar at (17, 11).
 void enterHighEventName(Program& p) {
-    ShellState& s = p.shell;
-    const std::uint16_t savedTopic = s.helpTopic;
-    s.helpTopic = HELP_FIELD_EDITOR;
+    const NameEntry entry(p, false);
     setEscapeBarPosition(p, static_cast<std::uint8_t>(TIMER_WINDOW.top + 17), static_cast<std::uint8_t>(TIMER_WINDOW.left + 11));
     drawEscapeBar(p, FIELD_BACKGROUND, Look::Normal);
     for (;;) {
@@ -104,7 +102,6 @@ void enterHighEventName(Program& p) {
             editField(p, FIELD_FOREGROUND, FIELD_BACKGROUND, TIMER_WINDOW, 9, 1, 0, p.timers.highEventName);
         if (r.escaped || (r.key >> 8) == SCAN_ENTER) break;
     }
-    s.helpTopic = savedTopic;
 }
 
 void drawAfterRunBars(Program& p) {

@@ -107,17 +107,12 @@ void openCurrentLapBox(Program& p) {
 
 // The event name straight into the lap record, until Enter or Escape.
 void enterEventName(Program& p) {
-    ShellState& s = p.shell;
-    const std::uint16_t savedTopic = s.helpTopic;
-    s.helpTopic = HELP_FIELD_EDITOR;
-    resetEscapeBarPosition(p);
-    drawEscapeBar(p, NAME_BACKGROUND, Look::Normal);
+    const NameEntry entry(p);
     for (;;) {
         const EditResult r = editField(p, NAME_FOREGROUND, NAME_BACKGROUND, WORK_AREA, 16, 2, 0,
                                        LapRecord::NAME_SIZE, p.records.lapRecord.bytes + LapRecord::NAME_LENGTH);
         if (r.escaped || (r.key >> 8) == SCAN_ENTER) break;
     }
-    s.helpTopic = savedTopic;
 }
 
 // The run for the window title and the live file: the elapsed time, and

@@ -187,9 +187,7 @@ void formatFinishTime(const LayoutState& layouts, ChronoCount count, char out[19
 }
 
 void enterFinisherNames(Program& p) {
-    ShellState& s = p.shell;
-    const std::uint16_t savedTopic = s.helpTopic;
-    s.helpTopic = HELP_FIELD_EDITOR;
+    const NameEntry entry(p, false);
     enterRaceEventName(p);
     int name = 0;
     for (;;) {
@@ -206,13 +204,11 @@ void enterFinisherNames(Program& p) {
             break;
         }
     }
-    s.helpTopic = savedTopic;
 }
 
 void runRaceTimer(Program& p) {
     TimingState& t = p.timing;
     TimersState& tm = p.timers;
-    ShellState& s = p.shell;
     for (;;) {
         drawRaceScreen(p);
         redrawStatusLine(p);
@@ -222,10 +218,10 @@ void runRaceTimer(Program& p) {
         t.display2State = 0xFFFF;  // timer 2 is not used and never shows a moment
         tm.highEventName.clear();
         for (auto& name : tm.finisherNames) name.clear();
-        const std::uint16_t savedTopic = s.helpTopic;
-        s.helpTopic = HELP_FIELD_EDITOR;
-        enterRaceEventName(p);
-        s.helpTopic = savedTopic;
+        {
+            const NameEntry entry(p, false);
+            enterRaceEventName(p);
+        }
         if (!timeRace(p)) return;
 
         if (afterRunChoice(p, STRIP_AFTER_RUN_BARS, &enterFinisherNames) == AfterRun::Escape) {

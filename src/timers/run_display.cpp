@@ -7,9 +7,11 @@
 #include "platform/bios/key_codes.h"
 #include "program.h"
 #include "text/cp437.h"
+#include "text/help_pages.h"
 #include "timing/layouts.h"
 #include "timing/run_status.h"
 #include "timing/tick_engine.h"
+#include "ui/field_editor.h"
 #include "ui/panels.h"
 #include "ui/screen.h"
 #include "ui/setting_pad.h"
@@ -129,6 +131,15 @@ void drawRecordRunBars(Program& p, bool runEnded) {
     drawRunBar(p, RECORD_RUN_BARS[1], false);
     drawRunBar(p, RECORD_RUN_BARS[2], true);
 }
+
+NameEntry::NameEntry(Program& p, bool escapeBar) : p_(p), savedTopic_(p.shell.helpTopic) {
+    p.shell.helpTopic = HELP_FIELD_EDITOR;
+    if (!escapeBar) return;
+    resetEscapeBarPosition(p);
+    drawEscapeBar(p, NAME_BACKGROUND, Look::Normal);
+}
+
+NameEntry::~NameEntry() { p_.shell.helpTopic = savedTopic_; }
 
 void workText(Program& p, AttrText text, int row, int column, std::uint8_t attr, std::uint8_t mono) {
     writeText(p, text, &WORK_AREA, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(column), attr, mono);

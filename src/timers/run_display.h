@@ -85,6 +85,22 @@ inline constexpr std::uint8_t RUN_VALUE_ATTR = 0x1E, RUN_VALUE_MONO = 0x0F;
 // Labels in the work area's own attribute.
 inline constexpr std::uint8_t RUN_LABEL_ATTR = 0xFF, RUN_LABEL_MONO = 0x07;
 
+// A name entry of a run screen, for as long as it lives: the field
+// editor's help topic (the screen's comes back at its end) and, unless the
+// entry places its own, the "Escape to Quit Data Entry" bar in its usual
+// place.
+class NameEntry {
+public:
+    explicit NameEntry(Program& p, bool escapeBar = true);
+    ~NameEntry();
+    NameEntry(const NameEntry&) = delete;
+    NameEntry& operator=(const NameEntry&) = delete;
+
+private:
+    Program& p_;
+    std::uint16_t savedTopic_;
+};
+
 // Text at (row, column) of the work area: a label, in the area's own
 // attribute unless told otherwise, or a run's value.
 void workText(Program& p, AttrText text, int row, int column, std::uint8_t attr = RUN_LABEL_ATTR,

@@ -147,11 +147,7 @@ void resetRecord(SplitRecord& rec) {
 // Up goes back a field (Source stays), Escape ends, any other ending key
 // goes on; Enter in the last field ends too.
 void enterHeader(Program& p) {
-    ShellState& s = p.shell;
-    const std::uint16_t savedTopic = s.helpTopic;
-    s.helpTopic = HELP_FIELD_EDITOR;
-    resetEscapeBarPosition(p);
-    drawEscapeBar(p, NAME_BACKGROUND, Look::Normal);
+    const NameEntry entry(p);
     int field = 0;
     for (;;) {
         const HeaderField& f = HEADER_FIELDS[field];
@@ -167,7 +163,6 @@ void enterHeader(Program& p) {
             ++field;
         }
     }
-    s.helpTopic = savedTopic;
 }
 
 void abandon(Program& p) {

@@ -272,12 +272,8 @@ void showElapsed(Program& p, int timer, ChronoCount count) {
 }
 
 void enterEventNames(Program& p, bool firstOnly) {
-    ShellState& s = p.shell;
     TimersState& tm = p.timers;
-    const std::uint16_t savedTopic = s.helpTopic;
-    s.helpTopic = HELP_FIELD_EDITOR;
-    resetEscapeBarPosition(p);
-    drawEscapeBar(p, NAME_BACKGROUND, Look::Normal);
+    const NameEntry entry(p);
     int field = 1;
     for (;;) {
         if (field == 1) {
@@ -295,7 +291,6 @@ void enterEventNames(Program& p, bool firstOnly) {
             if ((r.key >> 8) == SCAN_UP) field = 1;
         }
     }
-    s.helpTopic = savedTopic;
 }
 
 void runEventTimers(Program& p, PrecisionLevel level) {

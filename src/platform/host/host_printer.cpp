@@ -623,13 +623,6 @@ bool PrinterSink::endJobIfIdle(Clock::time_point now) {
     return true;
 }
 
-bool PrinterSink::busy() {
-    std::lock_guard<std::mutex> g(mu_);
-    for (std::size_t i = ended_.size(); i-- > 0;) reapCommand(i);
-    if (current_.pid > 0) observe(Clock::now());
-    return fd_ >= 0 || current_.pid > 0 || !ended_.empty();
-}
-
 // ---- the sink's own thread ----------------------------------------------------------
 
 void PrinterSink::wakeWatcher() {

@@ -114,8 +114,6 @@ public:
     // `waiting` is called once when that takes longer than a moment.
     std::vector<std::string> finish(std::chrono::milliseconds wait = EXIT_WAIT,
                                     const std::function<void()>& waiting = {});
-    // True when a command is still running (finish would wait for it).
-    bool busy();
 
     static constexpr std::uint8_t READY = 0x90;      // not busy, selected
     static constexpr std::uint8_t FINISHING = 0x10;  // selected, busy: the job is on its way

@@ -1,36 +1,42 @@
 #!/usr/bin/env bash
-# Whole-process measurement of tpx16 in a real terminal (tmux, 80x25), side
-# by side with tty-clock -s (a small terminal clock, the yardstick) when it
-# is installed (Debian package tty-clock; for this benchmark only):
-#  - time from exec to the first frame (the main screen with its title
-#    block), and to the Time screen's title line, which follows the start-up's
-#    measurement of the auto-repeat delays (one whole system-timer tick): the
-#    median of RUNS starts on a pseudo-terminal;
-#  - over SECONDS (default 60) on the Time screen, on About, on Calibrate and
-#    during a Medium calibration run, with tty-clock running meanwhile:
-#    CPU as a percentage of one core, wake-ups a second of the whole process
-#    (context switches of all its threads), bytes written a second to the
-#    terminal;
-#  - the same for the 2 s after S starts the Medium run (the wait for the
-#    clock's next second), and over SECONDS of a Medium up-timer run with
-#    timer 1 counting on screen.
-# Usage: bench/cpu_idle.sh BUILD_DIR [SECONDS] [RUNS]
+# Whole-process figures of tpx16 in a real terminal (tmux, 80x25), side by
+# side with tty-clock -s (a small terminal clock, the yardstick; Debian
+# package tty-clock, for this benchmark only) running in the same tmux
+# server over the same intervals, over ROUNDS rounds (medians, and each
+# figure's ratio to tty-clock's):
+#  - CPU as a percentage of one core, wake-ups a second of all threads
+#    (voluntary and involuntary context switches), bytes a second written
+#    to the terminal, over SECONDS on the Time screen, About, Calibrate,
+#    the help open, and during a Low up-timer run, a Medium down-timer run,
+#    a Medium lap run and a split run (each timer counting on screen);
+#  - exec to the complete first frame (the title line included) and exec to
+#    exit of --version (tty-clock: its first frame and -v), on a
+#    pseudo-terminal;
+#  - key to frame of a help page turn (PgDn and PgUp in turn).
+# TPX_BENCH_ENV adds environment variables for tpx16 (for example
+# TPX_BENCH_ENV="TPX_OVERLAY=127.0.0.1:8099"), so that what they start is
+# measured too.
+# Usage: bench/cpu_idle.sh BUILD_DIR [SECONDS] [ROUNDS]   (default 30 and 3)
 set -euo pipefail
 build=${1:-build}
-secs=${2:-60}
-runs=${3:-5}
+secs=${2:-30}
+rounds=${3:-3}
+[ "$secs" -gt 60 ] && secs=60 # ./dev bench passes 60 for every script
 prog=$(cd "$build" && pwd)/tpx16
 frame=$(cd "$build" && pwd)/tpx_first_frame
+latency=$(cd "$build" && pwd)/tpx_terminal_latency
 clock=$(command -v tty-clock || true)
+extra=${TPX_BENCH_ENV:-}
 sock="tpx-bench-$$"
 dir=$(mktemp -d)
 trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$dir"' EXIT
-# A calibration file that already answers the PS/2 question, with Medium
-# figures of exactly 4,096 Hz for the up timer (Low and High not calibrated).
+# A calibration file that already answers the PS/2 question, with Low
+# figures of exactly 32 Hz and Medium of exactly 4,096 Hz (High not
+# calibrated).
 python3 - "$dir/TPX16.CAL" <<'EOF'
 import struct, sys
 e = lambda tps, spt: struct.pack('<QQI', tps, spt, 2461034 if spt else 0)
-open(sys.argv[1], 'wb').write(e(0, 0) + e(40960000, 2441406) + e(0, 0) + bytes(4))
+open(sys.argv[1], 'wb').write(e(320000, 312500000) + e(40960000, 2441406) + e(0, 0) + bytes(4))
 EOF
 
 tm() { tmux -L "$sock" "$@"; }
@@ -38,29 +44,31 @@ now_ms() { date +%s%3N; }
 wait_for() {
     local i=0
     while [ $i -lt 400 ]; do
-        tm capture-pane -p -t b | grep -q -- "$1" && return 0
+        tm capture-pane -p -t b | grep -q -E -- "$1" && return 0
         sleep 0.025
         i=$((i + 1))
     done
     echo "timed out waiting for: $1" >&2
+    tm capture-pane -p -t b >&2
     return 1
 }
-median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else print v[int((NR + 1) / 2)] }'; }
-
-# ---- first frame ----------------------------------------------------------
-ff() {
-    local pattern=$1 quit=$2
-    shift 2
-    for _ in $(seq "$runs"); do
-        "$frame" "$pattern" "$quit" "$@" | awk '{ print $3 }'
-    done | median
+# Sends KEY until PATTERN shows (a start key typed before the run's second
+# is dropped by some timers).
+press_until() {
+    local i
+    for i in 1 2 3 4 5; do
+        tm send-keys -t b "$1"
+        for _ in $(seq 40); do
+            tm capture-pane -p -t b | grep -q -E -- "$2" && return 0
+            sleep 0.05
+        done
+    done
+    echo "timed out waiting for: $2" >&2
+    return 1
 }
-ff_tpx=$(TPX_DATA_DIR=$dir TERM=xterm-256color ff 'Temporix' '\e' "$prog")
-ff_title=$(TPX_DATA_DIR=$dir TERM=xterm-256color ff 'Chronograph' '\e' "$prog")
-ff_clock=-
-[ -n "$clock" ] && ff_clock=$(TERM=xterm-256color ff "$(date +%Y-)" 'q' "$clock" -s)
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else print v[int((NR + 1) / 2)] }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b + 0 == 0) print "-"; else printf "%.2f", a / b }'; }
 
-# ---- idle and run costs ---------------------------------------------------
 # CPU nanoseconds and context switches (each a wake-up) of every thread, and
 # the bytes written: one line.
 sample() {
@@ -71,71 +79,174 @@ sample() {
     done
     echo "$ns $cs $(awk '/^wchar/ { print $2 }' /proc/"$pid"/io) $(now_ms)"
 }
-# Figures of one process between two samples: CPU %, wake-ups/s, bytes/s.
+# CPU %, wake-ups/s, bytes/s of one process between two samples.
 figures() {
     awk -v a="$1" -v b="$2" 'BEGIN {
         split(a, x, " "); split(b, y, " "); s = (y[4] - x[4]) / 1000
-        printf "%7.3f%% %7.1f/s %9.1f B/s", 100 * (y[1] - x[1]) / 1e9 / s, (y[2] - x[2]) / s, (y[3] - x[3]) / s
+        printf "%.4f %.2f %.1f", 100 * (y[1] - x[1]) / 1e9 / s, (y[2] - x[2]) / s, (y[3] - x[3]) / s
     }'
 }
+results="$dir/results"
+: >"$results"
+# measure NAME: both programs over SECONDS; one line per program and round.
 measure() {
-    local name=$1 len=$2 a0 a1 b0 b1 clockFigures="-"
+    local a0 a1 b0 b1
     a0=$(sample "$pid")
-    [ -n "$cpid" ] && b0=$(sample "$cpid")
-    sleep "$len"
+    b0=$(sample "$cpid")
+    sleep "$secs"
     a1=$(sample "$pid")
-    [ -n "$cpid" ] && b1=$(sample "$cpid") && clockFigures=$(figures "$b0" "$b1")
-    printf "%-26s %s   | %s\n" "$name" "$(figures "$a0" "$a1")" "$clockFigures"
+    b1=$(sample "$cpid")
+    echo "$1 tpx $(figures "$a0" "$a1")" >>"$results"
+    echo "$1 clock $(figures "$b0" "$b1")" >>"$results"
 }
 
-tm -f /dev/null new-session -d -s b -x 80 -y 25 "TPX_DATA_DIR=$dir TERM=tmux-256color $prog"
-cpid=""
-if [ -n "$clock" ]; then
-    tm new-session -d -s c -x 80 -y 25 "TERM=tmux-256color $clock -s"
-    cpid=$(pgrep -f "^$clock -s" | head -1)
+if [ -z "$clock" ]; then
+    echo "tty-clock is not installed (./dev bench installs it)" >&2
+    exit 1
 fi
-wait_for 'Computer Chronograph'
-pid=$(pgrep -f "^$prog" | head -1)
-sleep 2  # the Time screen's bars are drawn
+tm -f /dev/null new-session -d -s c -x 80 -y 25 "TERM=tmux-256color $clock -s"
+sleep 0.5
+cpid=$(tm display-message -p -t c '#{pane_pid}')
 
-echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
-printf "%-26s %8s %9s %13s   | %s\n" "" "CPU" "wake-ups" "to terminal" "tty-clock -s: the same"
-printf "%-26s %s   | %s\n" "time to first frame" "$(printf '%7s ms' "$ff_tpx")" "$ff_clock ms"
-printf "%-26s %s\n" "time to the Time title" "$(printf '%7s ms' "$ff_title")"
-measure "Time screen (bars)" "$secs"
-tm send-keys -t b Up Up
-wait_for 'A Computer Chronograph'
-measure "About screen" "$secs"
-tm send-keys -t b Down Down Down
-wait_for '► Calibrate  ◄'
-wait_for 'Not Calibrated'
-measure "Calibrate screen" "$secs"
-# A Medium calibration run: the RTC at 4,096 Hz, the run's own handlers.
-tm send-keys -t b Right Enter
-wait_for 'Synchronize Real Time Clock'
-tm send-keys -t b s
-measure "start of a Medium run, 2 s" 2
-wait_for 'Medium Precision Calibration'
-measure "Medium run (4,096 Hz)" "$secs"
-tm send-keys -t b s
-wait_for 'Stop Date and Time'
-tm send-keys -t b Escape
-wait_for 'Not Calibrated'
-# A Medium up-timer run: timer 1 counting, its elapsed line redrawn.
-tm send-keys -t b Down
-wait_for 'UP TIMER'
-tm send-keys -t b Right Enter
-wait_for 'Synchronize Real Time Clock'
-tm send-keys -t b s
-wait_for 'Use Race Timer'
-tm send-keys -t b n
-wait_for 'Event Timer 2'
-tm send-keys -t b Enter Enter
-wait_for '1 Start'
-tm send-keys -t b 1
-measure "Medium up timer" "$secs"
-tm send-keys -t b 1
-wait_for 'Stop Time: [0-9]'
-tm send-keys -t b Escape
-wait_for 'UP TIMER'
-tm send-keys -t b Escape
+echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), $rounds rounds of $secs s${extra:+, with $extra}"
+for round in $(seq "$rounds"); do
+    # ---- start-up and exit: pseudo-terminal ---------------------------------
+    for _ in 1 2 3; do
+        env $extra TPX_DATA_DIR="$dir" TERM=xterm-256color "$frame" 'Chronograph' '\e' "$prog" | awk '{ print "first tpx", $3 }'
+        TERM=xterm-256color "$frame" "$(date +%Y-)" 'q' "$clock" -s | awk '{ print "first clock", $3 }'
+        env $extra TPX_DATA_DIR="$dir" "$latency" exit "$prog" --version | awk '{ print "version tpx", $2 }'
+        "$latency" exit "$clock" -v | awk '{ print "version clock", $2 }'
+    done >>"$results"
+    env $extra TPX_DATA_DIR="$dir" TERM=xterm-256color "$latency" keys Chronograph '\eOP' 'REFERENCE' '\e[6~,\e[5~' 15 '\e\e' "$prog" |
+        awk '{ print "pageturn tpx", $5; print "pageworst tpx", $8 }' >>"$results"
+
+    # ---- idle and runs: tmux ------------------------------------------------
+    tm new-session -d -s b -x 80 -y 25 "env $extra TPX_DATA_DIR=$dir TPX_SOUND=bell TERM=tmux-256color $prog"
+    wait_for 'Computer Chronograph'
+    pid=$(tm display-message -p -t b '#{pane_pid}')
+    sleep 2 # the Time screen's bars are drawn
+    measure time
+    tm send-keys -t b Up Up
+    wait_for 'A Computer Chronograph'
+    measure about
+    tm send-keys -t b Down Down Down
+    wait_for '► Calibrate  ◄'
+    wait_for 'Not Calibrated'
+    measure calibrate
+    tm send-keys -t b F1
+    wait_for 'QUICK HELP REFERENCE'
+    sleep 0.5
+    measure help
+    tm send-keys -t b Escape
+    wait_for 'Not Calibrated'
+
+    # A Low up-timer run: timer 1 counting.
+    tm send-keys -t b Down
+    wait_for 'UP TIMER'
+    tm send-keys -t b Enter
+    wait_for 'Synchronize Real Time Clock'
+    tm send-keys -t b s
+    wait_for 'Escape to Quit Data Entry'
+    tm send-keys -t b Enter Enter
+    wait_for '1 Start'
+    press_until 1 'Start Time: [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}'
+    sleep 0.5
+    measure up_low
+    tm send-keys -t b 1
+    wait_for 'Stop Time: [0-9]'
+    tm send-keys -t b Escape
+    wait_for 'UP TIMER'
+
+    # A Medium down-timer run: timer 1 from whole minutes, longer than the
+    # measurement.
+    tm send-keys -t b Down
+    wait_for 'DOWN TIMER'
+    tm send-keys -t b Right Enter
+    wait_for 'Synchronize Real Time Clock'
+    tm send-keys -t b s
+    wait_for 'as a Game Timer\?|Escape to Quit Data Entry'
+    if tm capture-pane -p -t b | grep -q 'as a Game Timer?'; then tm send-keys -t b n; fi
+    wait_for 'Escape to Quit Data Entry'
+    tm send-keys -t b Escape
+    wait_for 'Enter Count Down Times'
+    mins=$((secs / 60 + 2))
+    tm send-keys -t b Right
+    for _ in $(seq 1 "$mins"); do tm send-keys -t b Up; done
+    wait_for "00:$(printf '%02d' "$mins"):00"
+    tm send-keys -t b Enter
+    wait_for "Count Down Time: +0 +$(printf '%02d' "$mins") +00\\.0000"
+    press_until 1 'Start Time: [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{4}'
+    sleep 0.5
+    measure down_medium
+    tm send-keys -t b Escape
+    wait_for 'DOWN TIMER'
+
+    # A Medium lap run: counting, no lap taken.
+    tm send-keys -t b Down
+    wait_for 'LAP TIMER'
+    tm send-keys -t b Right Enter
+    wait_for 'Synchronize Real Time Clock'
+    tm send-keys -t b s
+    wait_for 'Escape to Quit Data Entry'
+    tm send-keys -t b M i l e Enter
+    wait_for 'Start +▄ +Lap +▄ +Stop'
+    press_until s 'Start Time: [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{4}'
+    sleep 0.5
+    measure lap
+    tm send-keys -t b s
+    wait_for 'Report'
+    tm send-keys -t b Escape
+    wait_for 'LAP TIMER'
+
+    # A split run: event 1 counting.
+    tm send-keys -t b Down
+    wait_for 'SPLIT TIMER'
+    tm send-keys -t b Right Enter
+    wait_for 'Synchronize Real Time Clock'
+    tm send-keys -t b s
+    wait_for 'Escape to Quit Data Entry'
+    tm send-keys -t b T V Escape
+    wait_for 'Start +▄ +Switch +▄ +Halt'
+    press_until s 'Start Time: [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}'
+    sleep 0.5
+    measure split
+    tm send-keys -t b h
+    wait_for 'Total Time: [0-9]'
+    tm kill-session -t b
+done
+
+# ---- the table ----------------------------------------------------------------
+fig() { awk -v n="$1" -v w="$2" -v c="$3" '$1 == n && $2 == w { print $c }' "$results" | median; }
+printf "%-30s %-27s %-27s %s\n" "" "tpx16" "tty-clock -s" "ratio"
+line() {
+    local name=$1 label=$2 i t c r unit
+    local out_t="" out_c="" out_r=""
+    for i in 3 4 5; do
+        t=$(fig "$name" tpx $i)
+        c=$(fig "$name" clock $i)
+        r=$(ratio "$t" "$c")
+        case $i in 3) unit="%" ;; 4) unit="/s" ;; 5) unit="B/s" ;; esac
+        out_t+=$(printf "%s%s " "$t" "$unit")
+        out_c+=$(printf "%s%s " "$c" "$unit")
+        out_r+="$r "
+    done
+    printf "%-30s %-27s %-27s %s\n" "$label" "$out_t" "$out_c" "$out_r"
+}
+one() {
+    local t c
+    t=$(fig "$1" tpx 3)
+    c=$(fig "$1" clock 3)
+    printf "%-30s %-27s %-27s %s\n" "$2" "$t ms" "$c ms" "$(ratio "$t" "$c")"
+}
+echo "(CPU % of one core, wake-ups a second, bytes a second to the terminal; medians)"
+line time "Time screen"
+line about "About"
+line calibrate "Calibrate"
+line help "help open"
+line up_low "Low up-timer run"
+line down_medium "Medium down-timer run"
+line lap "Medium lap run"
+line split "split run"
+one first "exec to first whole frame"
+one version "exec to exit of --version"
+printf "%-30s %-27s %-27s %s\n" "help page turn, key to frame" "$(fig pageturn tpx 3) ms (worst $(fig pageworst tpx 3))" "-" "-"

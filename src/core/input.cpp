@@ -144,10 +144,12 @@ namespace {
 // comes a little late; one that much earlier cannot.
 constexpr Nanos CLOCK_READ_MARGIN = 1'000'000;
 
+}  // namespace
+
 // The system tick at which the next poll can find something that no input
 // brings: the clock refresh, 18 ticks after the last one and not before the
 // clock's next second (the poll has just read the clock).
-Nanos nextRefreshTick(Program& p) {
+Nanos clockRefreshDue(Program& p) {
     p.m.disableInterrupts();
     const unsigned ticks = p.shell.refreshTicks;
     const Nanos due = ticks < 18 ? p.m.systemTickInstant(18 - ticks)
@@ -155,8 +157,6 @@ Nanos nextRefreshTick(Program& p) {
     p.m.enableInterrupts();
     return due;
 }
-
-}  // namespace
 
 InputEvent waitEvent(Program& p, WaitMode mode) {
     ShellState& s = p.shell;
@@ -220,7 +220,7 @@ InputEvent waitEvent(Program& p, WaitMode mode) {
             const bool printing = s.printScreenRequest && s.printerIdle;
             if (s.functionKeyHooks.servePrintScreen) s.functionKeyHooks.servePrintScreen(p);
             if (mode != WaitMode::Wait) return InputEvent{};
-            if (!printing) refreshDue = nextRefreshTick(p);
+            if (!printing) refreshDue = clockRefreshDue(p);
             continue;
         }
         r = Regs{};

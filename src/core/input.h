@@ -7,6 +7,7 @@
 
 #include "base/input_event.h"
 #include "platform/regs.h"
+#include "platform/timeline.h"
 
 namespace tpx {
 
@@ -51,6 +52,10 @@ void playTone(Program& p, std::uint32_t hz, std::uint32_t ticks);
 // The clock line, the midnight date refresh, the chime and the Time screen's
 // bars, about once a second. True when it read a new time.
 bool clockRefresh(Program& p);
+// Right after a clock refresh that found nothing new: the system tick at
+// which the next one can (18 ticks after the last refresh, and not before
+// the clock's next second). Loops that poll the clock sleep until then.
+Nanos clockRefreshDue(Program& p);
 // F2 to F5 on the VGA palette.
 void brighten(Program& p);
 void dim(Program& p);

@@ -98,6 +98,21 @@ Nanos Machine::firstTimerEventAfter(Nanos t) const {
     return pit;
 }
 
+Nanos Machine::nextOpenTimerTick() {
+    Access a(*this);
+    Nanos t = pic.isOpen(0) ? start_ + SystemTimer::tickTime(timer.nextTick) : NEVER;
+    if (pic.isOpen(8) && rtc.periodicEnabled()) {
+        const Nanos r = rtc.nextTickAfter(rtcCursor_);
+        if (r < t) t = r;
+    }
+    return t;
+}
+
+Nanos Machine::nextPeriodicTick() {
+    Access a(*this);
+    return rtc.periodicEnabled() ? rtc.nextTickAfter(rtcCursor_) : NEVER;
+}
+
 Nanos Machine::systemTickInstant(std::uint32_t n) {
     Access a(*this);
     return start_ + SystemTimer::tickTime(timer.nextTick + (n == 0 ? 0 : n - 1));

@@ -228,6 +228,11 @@ public:
     // The first timer tick (system timer, or periodic interrupt when it is
     // enabled) stamped strictly after t.
     Nanos firstTimerEventAfter(Nanos t) const;
+    // Instant of the next tick of a timer whose line is open (the system
+    // timer, the periodic interrupt when enabled); NEVER if none.
+    Nanos nextOpenTimerTick();
+    // Instant of the next periodic-interrupt tick (NEVER when it is off).
+    Nanos nextPeriodicTick();
     // Stamp of the event whose handler runs now (in a handler).
     Nanos eventStamp() const { return eventStamp_; }
     // Instant of the next system-timer tick (the BIOS tick count's next step).

@@ -338,6 +338,9 @@ RunEnd normalRun(Program& p) {
         }
         for (int i = 0; i < chimes; ++i) chimeDuringRun(p);
         if (!t.timer1Started && !t.timer2Started) break;
+        // Medium: until the next redraw is due only a command or a zero
+        // matters.
+        if (redrawInterval != 0) p.m.idleUntilChanged(commandOrZero, static_cast<Nanos>(redrawInterval / 10));
     }
     restoreKeyboard(p);
     stopTickInterrupt(p);

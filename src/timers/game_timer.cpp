@@ -227,7 +227,7 @@ bool waitForQuarterStart(Program& p) {
         const std::uint16_t key = pollRunKey(p);
         if ((key >> 8) == SCAN_ESC) return false;
         if (isLetterKey(key, SCAN_S)) return true;
-        if (key == 0 && !clockRefresh(p)) p.m.idle();
+        if (key == 0 && !clockRefresh(p)) idleAfterRunPoll(p, false);
     }
 }
 
@@ -313,7 +313,7 @@ bool playQuarter(Program& p, int quarter, Game& game) {
             chime(p);
             busy = true;
         }
-        if (key == 0 && !busy) p.m.idle();
+        if (key == 0 && !busy) idleAfterRunPoll(p, true);
     }
 
     p.m.disableInterrupts();

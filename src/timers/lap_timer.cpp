@@ -224,6 +224,9 @@ bool timeLaps(Program& p) {
         writeElapsedLine(p, 5, elapsed);
         showBoxTime(p, 2, lap);
         reportElapsed(p, shown = elapsed, true);
+        // Medium: until the next redraw only a key matters (Low redraws at
+        // its ticks).
+        if (t.selectedPrecision != LOW) waitAfterRedraw(p, events);
     }
 
     restoreKeyboard(p);

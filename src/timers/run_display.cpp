@@ -207,6 +207,15 @@ std::uint16_t pollRunKey(Program& p) {
     return r.ax;
 }
 
+void idleAfterRunPoll(Program& p, bool runTicks) {
+    Nanos due = clockRefreshDue(p);
+    if (runTicks) {
+        const Nanos tick = p.m.nextPeriodicTick();
+        if (tick < due) due = tick;
+    }
+    p.m.haltUntil(due);
+}
+
 ChronoCount copyCount(Program& p, const ChronoCount& count) {
     p.m.disableInterrupts();
     const ChronoCount c = count;

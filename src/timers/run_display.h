@@ -132,6 +132,10 @@ void eraseSeparator(Program& p);
 // The runs that leave keys in the BIOS buffer (game clocks, split timer):
 // the next key without waiting, or 0.
 std::uint16_t pollRunKey(Program& p);
+// The game and split loops, after a poll (key, clock refresh, the run's
+// flags) that found nothing: sleep until a key, the clock line's next
+// refresh or, while the run's clock counts (`runTicks`), its next tick.
+void idleAfterRunPoll(Program& p, bool runTicks);
 // A key of that letter typed as a letter (upper or lower case), not an Alt
 // combination or an extended key on the same scan code.
 constexpr bool isLetterKey(std::uint16_t key, std::uint8_t scan) {

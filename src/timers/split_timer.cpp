@@ -283,7 +283,7 @@ bool timeSplits(Program& p) {
             return false;
         }
         if (isLetterKey(key, SCAN_S)) break;
-        if (key == 0 && !clockRefresh(p)) p.m.idle();
+        if (key == 0 && !clockRefresh(p)) idleAfterRunPoll(p, false);
     }
     SplitRun run;
     p.layouts.displayDecimals = 2;
@@ -341,7 +341,7 @@ bool timeSplits(Program& p) {
             reportEvent(p, run.event, total, true);
             busy = true;
         }
-        if (key == 0 && !busy) p.m.idle();
+        if (key == 0 && !busy) idleAfterRunPoll(p, true);
     }
 
     p.shell.printScreenRequest = OFF;

@@ -106,10 +106,12 @@ void HostBackend::interruptThread() {
         Nanos wake = next;
         if (wake < horizon + BATCH_FLOOR) wake = horizon + BATCH_FLOOR;
         if (wake > horizon + BATCH_CEILING) wake = horizon + BATCH_CEILING;
-        if (waiting == Wait::Watch) wake = horizon + WATCH_BATCH;
+        // A watching one looks at its words itself (idleWatching): only
+        // input needs this thread then.
+        if (waiting == Wait::Watch) wake = NEVER;
         std::unique_lock<std::mutex> lk(wakeMutex_);
         auto woken = [&] { return wakeRequested_ || stopping_; };
-        if (waiting == Wait::Halt || waiting == Wait::Sleep || waiting == Wait::Tickless)
+        if (waiting == Wait::Halt || waiting == Wait::Sleep || waiting == Wait::Tickless || waiting == Wait::Watch)
             wakeCv_.wait(lk, woken);
         else
             wakeCv_.wait_until(lk, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(wake)), woken);
@@ -154,7 +156,8 @@ void HostBackend::foregroundAccess(Machine& m) {
 }
 
 void HostBackend::foregroundWait(Machine& m, Wait kind, Nanos until, const WatchedWords* words, std::uint64_t inputs) {
-    if (terminal_) terminal_->videoMaybeChanged();
+    // The frame the foreground drew goes out before it sleeps.
+    if (terminal_) terminal_->presentFrame();
     // Bounded, so a wait with interrupts disabled cannot hang for good.
     const Nanos limit = monotonicNanos() + (kind == Wait::Halt ? IDLE_LIMIT : kind == Wait::Tickless ? HALT_LIMIT : SLEEP_LIMIT);
     if (until > limit) until = limit;
@@ -162,12 +165,6 @@ void HostBackend::foregroundWait(Machine& m, Wait kind, Nanos until, const Watch
     waiting_ = kind;
     watched_ = words;
     watchHit_ = false;
-    if (kind == Wait::Watch) {
-        // The interrupt thread may be asleep for good: it takes over the ticks.
-        lk.unlock();
-        wakeDispatcher();
-        lk.lock();
-    }
     idleCv_.wait_until(lk, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(until)), [&] {
         if (idleWake_.load() || watchHit_) return true;
         // A sleeping foreground polls nothing input could change.
@@ -225,7 +222,26 @@ void HostBackend::haltUntil(Machine& m, Nanos deadline) {
 }
 
 void HostBackend::idleWatching(Machine& m, const WatchedWords& words, Nanos deadline) {
-    foregroundWait(m, Wait::Watch, deadline, &words, inputPosts_.load(std::memory_order_relaxed));
+    // The foreground looks at its words itself, after dispatching what is
+    // owed (the caller's access): at the next tick of an open timer line
+    // when ticks come slowly (a Low run's), else every WATCH_BATCH, and not
+    // before its own deadline when that comes within WATCH_NEAR (a run's next
+    // redraw). Input ends the wait at once; the interrupt thread sleeps.
+    const std::uint64_t inputs = inputPosts_.load(std::memory_order_relaxed);
+    Nanos check;
+    {
+        std::lock_guard<std::recursive_mutex> g(m.interruptLock());
+        const Nanos now = monotonicNanos();
+        if (m.nextInputTime() <= now) return;
+        if (deadline <= now + WATCH_NEAR) {
+            check = deadline;
+        } else {
+            const Nanos tick = m.nextOpenTimerTick();
+            check = tick >= now + BATCH_FLOOR ? tick : now + WATCH_BATCH;
+            if (check > deadline) check = deadline;
+        }
+    }
+    foregroundWait(m, Wait::Watch, check, &words, inputs);
 }
 
 void HostBackend::sleepUntil(Machine& m, Nanos instant) { foregroundWait(m, Wait::Sleep, instant, nullptr, 0); }
@@ -233,7 +249,7 @@ void HostBackend::sleepUntil(Machine& m, Nanos instant) { foregroundWait(m, Wait
 void HostBackend::countingLoop(Machine& m, std::atomic<std::uint16_t>& stop, std::uint64_t& count) {
     // The one busy loop: show its screen first, and let the dispatcher take
     // the keys that stop it.
-    if (terminal_) terminal_->videoMaybeChanged();
+    if (terminal_) terminal_->presentFrame();
     wakeDispatcher();
     Backend::countingLoop(m, stop, count);
 }

@@ -278,6 +278,23 @@ void HostTerminal::videoMaybeChanged() {
     if (!wakePending_.exchange(true)) wake();
 }
 
+void HostTerminal::presentFrame() {
+    if (!machine_) return;
+    const std::uint32_t generation = machine_->video.generation.load(std::memory_order_acquire);
+    if (generation == renderedGeneration_.load(std::memory_order_relaxed)) return;
+    {
+        std::unique_lock<std::mutex> g(screenMutex_, std::try_to_lock);
+        if (g.owns_lock() && fullScreen_.load() && !away_.load() && !resized_ && !framePending_ &&
+            !wakePending_.load() && monotonic() - lastFrame_ >= FRAME_INTERVAL) {
+            renderedGeneration_.store(generation);
+            lastFrame_ = monotonic();
+            framePending_ = !draw();
+            if (!framePending_) return;
+        }
+    }
+    if (!wakePending_.exchange(true)) wake();
+}
+
 void HostTerminal::statusChanged() {
     if (!options_.title || statusPending_.exchange(true)) return;
     wake();
@@ -491,10 +508,10 @@ void HostTerminal::resume() {
 
 void HostTerminal::run() {
     InputDecoder decoder;
-    Nanos lastByte = 0, lastFrame = 0, killAt = 0;
+    Nanos lastByte = 0, killAt = 0;
     int killSignal = 0;
     bool inputOpen = true;
-    bool framePending = false;
+    std::unique_lock<std::mutex> screen(screenMutex_);
     auto queuer = [this](const HostInput& in) { queue(in); };
     std::uint8_t bytes[256];
     // Since when the pending input has waited without the machine taking any.
@@ -550,7 +567,7 @@ void HostTerminal::run() {
         };
         const bool holding = !pending_.empty();
         if (decoder.pending()) until(lastByte + ESCAPE_DELAY);
-        if (framePending) until(lastFrame + FRAME_INTERVAL);
+        if (framePending_) until(lastFrame_ + FRAME_INTERVAL);
         if (killAt) until(killAt);
         if (holding) until(now + 5'000'000);
         // In the background: a shell's fg sends SIGCONT, but a look now and
@@ -561,7 +578,9 @@ void HostTerminal::run() {
 
         // A read from the background would stop the program (SIGTTIN).
         pollfd fds[3] = {{inputOpen && !away ? STDIN_FILENO : -1, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {signalFd_, POLLIN, 0}};
+        screen.unlock();
         int ready = ::poll(fds, 3, timeout);
+        screen.lock();
         if (ready < 0 && errno != EINTR) break;
         if (stop_.load()) break;
 
@@ -630,7 +649,7 @@ void HostTerminal::run() {
             if (!fullScreenFailed_ && programHasDrawn()) enterFullScreen();
             if (!fullScreen_.load()) renderedGeneration_.store(generation);
         }
-        if (ours && fullScreen_.load() && (changed || resized_ || framePending)) {
+        if (ours && fullScreen_.load() && (changed || resized_ || framePending_)) {
             if (resized_) {
                 resized_ = false;
                 winsize ws{};
@@ -638,17 +657,17 @@ void HostTerminal::run() {
                     resizeterm(ws.ws_row, ws.ws_col);
                 clearok(curscr, TRUE);
                 drawnValid_ = false;
-                framePending = true;
+                framePending_ = true;
             }
             now = monotonic();
-            if (now - lastFrame >= FRAME_INTERVAL) {
+            if (now - lastFrame_ >= FRAME_INTERVAL) {
                 renderedGeneration_.store(generation);
                 // A frame drawn without a fresh look at the pointer is drawn
                 // again shortly: nothing else would redraw a still screen.
-                framePending = !draw();
-                lastFrame = now;
+                framePending_ = !draw();
+                lastFrame_ = now;
             } else {
-                framePending = true;
+                framePending_ = true;
             }
         }
 

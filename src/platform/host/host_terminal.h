@@ -83,6 +83,11 @@ public:
     // Cheap: wakes the thread only when video memory changed since the last
     // frame.
     void videoMaybeChanged();
+    // The foreground, as it goes to sleep: draws the changed frame itself
+    // when the screen is free, ours and due for a frame, so a redraw costs
+    // no wake-up of the terminal thread; otherwise wakes that thread as
+    // videoMaybeChanged does. Never waits for the terminal thread.
+    void presentFrame();
     // The status service has a new report (the title may change).
     void statusChanged();
 
@@ -168,6 +173,13 @@ private:
     bool sizeTaken_ = false;  // ... and it was the size asked for
     int fromRows_ = 0, fromCols_ = 0, askedRows_ = 0, askedCols_ = 0;
 
+    // Held by whichever thread drives the screen library: the terminal
+    // thread for all it does between two polls, the foreground while it
+    // draws a frame (presentFrame). It guards everything below and the
+    // screen library itself.
+    std::mutex screenMutex_;
+    Nanos lastFrame_ = 0;
+    bool framePending_ = false;  // a frame is owed once FRAME_INTERVAL has passed
     // Rendering state.
     Palette palette_{};
     int pairBase_ = 1, pairStride_ = 16;

@@ -7,7 +7,8 @@
 # images byte for byte, and F7 deletes the file); a command that takes
 # nothing is a time-out, Cancel stops it and the next print starts clean; a
 # FIFO without a reader is NOT SELECTED at once and Retry reaches a reader
-# started later; at exit a command still holding its job is named and
+# started later, one whose reader takes nothing is a time-out that leaves the
+# program answering; at exit a command still holding its job is named and
 # stopped.
 . "$(dirname "$0")/lib.sh"
 
@@ -80,7 +81,7 @@ check "... and only one command started" test "$(starts '|false')" -eq 1
 keys c
 check "Cancel closes the report" wait_gone 'Printer Error Reporting System' 5
 check "F7 keeps TPX16.PRN after a failed job" cmp -s "$data/TPX16.PRN" "$E2E_DIR/two.prn"
-check "the log names the command and its exit status" grep -q '|false: exit status 1' "$log"
+check "the log names the command and its exit status" wait_until 5 grep -q '|false: exit status 1' "$log"
 quit tpx16
 
 # ---- |nosuchcmd: a Print Screen, with tpx32 -------------------------------------------
@@ -143,6 +144,22 @@ check "Retry: the reader has the job" gone $reader
 check "... the whole screen" test "$(lines_of "$E2E_DIR/fifo.out")" = 33
 check "... with its text" grep -q 'Calibrate provides three levels of calibration' "$E2E_DIR/fifo.out"
 check "the report is gone" wait_gone 'Printer Error Reporting System' 5
+# A reader that holds the FIFO open and reads nothing: a TIMEOUT, and the
+# program keeps answering.
+sleep 30 <"$fifo" &
+holder=$!
+trap 'kill $reader $holder 2>/dev/null; tmux -L "$E2E_SOCKET" kill-server 2>/dev/null; rm -rf "$E2E_DIR" 2>/dev/null || true' EXIT
+keys F12
+for _ in 1 2 3 4 5; do
+    wait_for 'TIMEOUT' 3 && break
+    keys r  # NOT SELECTED while the holder had yet to open its end
+done
+check "a reader that takes nothing: TIMEOUT" wait_for 'TIMEOUT' 2
+keys c
+check "Cancel closes the report" wait_gone 'Printer Error Reporting System' 5
+keys Down
+check "the program still answers at once" wait_for 'Up Timer  ◄' 5
+kill $holder 2>/dev/null
 quit tpx16
 
 # ---- fails once, then works: Retry gives the images byte for byte; F7 deletes the file ------

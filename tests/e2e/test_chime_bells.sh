@@ -4,6 +4,7 @@
 # server answers, ring it once a chime, also for two chimes in a row (two
 # down timers reaching zero together ring two bells). tmux keeps the bell
 # byte out of its pane capture, so the pane's output is piped to a file.
+# Without a server the chime does not load the sound server's library.
 . "$(dirname "$0")/lib.sh"
 
 # Both in its usable look (as bar_usable, for a hot key inside the word).
@@ -59,6 +60,8 @@ down_to_zero() {
     done
     tm pipe-pane -t "$E2E_TARGET"
     rang=$(tr -d -c '\007' <"$bells" | wc -c)
+    # The sound server's library, mapped or not after the chime.
+    mapped=$(grep -c 'libpulse' "/proc/$(pgrep -P "$(pane_flag pane_pid)" | head -1)/maps" 2>/dev/null)
     echo "     $name $settings, $timers timer(s): $rang bell(s)"
     keys Escape
     check "$name back on the introduction" wait_for 'DOWN TIMER' 5
@@ -79,6 +82,7 @@ down_to_zero "$2" "TPX_SOUND=bell" 2
 check "TPX_SOUND=bell: two timers at zero together ring two bells" [ "$rang" = 2 ]
 down_to_zero "$2" "$nowhere" 2
 check "TPX_SOUND unset, no server: two timers at zero together ring two bells" [ "$rang" = 2 ]
+check "... and the sound server's library was never loaded" [ "$mapped" = 0 ]
 down_to_zero "$1" "TPX_SOUND=on $nowhere" 1
 check "TPX_SOUND=on, no server: one bell for the chime" [ "$rang" = 1 ]
 finish

@@ -3,7 +3,8 @@
 # null sink, a one-second down timer run to zero, the sink's monitor
 # recorded, and the three tones (1,175 Hz, 1,397 Hz, 1,175 Hz, each about a
 # system-timer tick of 54.9 ms) found in the recording by a frequency scan;
-# the terminal bell rings once with them.
+# the terminal bell rings once with them. The sound server's library is
+# loaded for the first tone, not before.
 . "$(dirname "$0")/lib.sh"
 
 prog=$1
@@ -47,6 +48,8 @@ head -c 44 /dev/zero >>"$data/TPX16.CAL"
 start_shell 80 25
 keys "TPX_DATA_DIR=$data PULSE_SERVER=$PULSE_SERVER $prog; echo EXIT=\$?" Enter
 check "main screen" wait_for 'Computer Chronograph' 10
+pulse_mapped() { grep -c 'libpulse-simple' "/proc/$(pgrep -P "$(pane_flag pane_pid)" | head -1)/maps" 2>/dev/null; }
+check "no tone yet: the sound server's library is not loaded" [ "$(pulse_mapped)" = 0 ]
 keys Down Down Down
 check "the Down Timer screen" wait_for 'DOWN TIMER' 5
 to_down_setting
@@ -97,6 +100,7 @@ check "1,397 Hz second" tone_ok "$(echo "$tones" | sed -n 2p)" 1397
 check "1,175 Hz third" tone_ok "$(echo "$tones" | sed -n 3p)" 1175
 check "one tick apart" bash -c "echo '$tones' | awk 'NR > 1 { d = \$2 - s; if (d < 90 || d > 130) bad = 1 } { s = \$2 } END { exit bad }'"
 check "one terminal bell with them" [ "$(tr -d -c '\007' <"$bells" | wc -c)" = 1 ]
+check "the tones loaded the library" [ "$(pulse_mapped)" -ge 1 ]
 
 keys Escape
 check "back on the introduction" wait_for 'DOWN TIMER' 5

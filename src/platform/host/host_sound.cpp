@@ -118,7 +118,6 @@ bool ToneOutput::load() {
         api->free = reinterpret_cast<FreeFn>(::dlsym(lib, "pa_simple_free"));
         if (api->open && api->write && api->free) {
             api_ = std::move(api);
-            loaded_.store(true, std::memory_order_release);
             return true;
         }
     }

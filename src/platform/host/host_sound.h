@@ -47,8 +47,6 @@ public:
     ToneOutput(const ToneOutput&) = delete;
     ToneOutput& operator=(const ToneOutput&) = delete;
 
-    // Whether the library has been loaded (once a tone found a server).
-    bool loaded() const { return loaded_.load(std::memory_order_acquire); }
     // The speaker's state from instant t (CLOCK_MONOTONIC) on.
     void set(Nanos t, bool on, std::uint32_t hz);
 
@@ -69,7 +67,6 @@ private:
 
     std::unique_ptr<Api> api_;
     bool loadFailed_ = false;
-    std::atomic<bool> loaded_{false};
     bool stop_ = false;
     std::deque<Change> changes_;
     std::mutex mutex_;

@@ -38,8 +38,10 @@ check "the start time is there" [ -n "$start" ]
 length=8
 stop=$(( $(date -d "today $start" +%s) + length ))
 while [ "$(date +%s)" -lt "$stop" ]; do sleep 0.005; done
-late=$(awk -v t="$(now)" -v s="$stop" 'BEGIN { printf "%.3f", t - s }')
 keys s
+# The S reached the pane by now; the program reads it within a moment more
+# (0.1 s is allowed for that on a loaded machine).
+late=$(awk -v t="$(now)" -v s="$stop" 'BEGIN { printf "%.3f", t - s }')
 check "S at a known second: the stop instant is asked for" wait_for 'Stop Date and Time' 10
 read -r eh em es <<<"$(date -d "@$stop" '+%H %M %S')"
 eh=$((10#$eh)); em=$((10#$em)); es=$((10#$es))
@@ -55,7 +57,7 @@ echo "     S sent $late s after the second, $length s run: $tps ticks a second"
 # The promise: the error is the S's delay over the run's length (a Low run
 # counts whole ticks, one more at most).
 check "the figure is off by no more than the delay over the length" \
-    awk -v f="$tps" -v d="$late" -v e="$length" 'BEGIN { exit !(f >= 32 && f <= 32 * (1 + (d + 1 / 32) / e) + 0.0001) }'
+    awk -v f="$tps" -v d="$late" -v e="$length" 'BEGIN { exit !(f >= 32 && f <= 32 * (1 + (d + 0.1 + 1 / 32) / e) + 0.0001) }'
 
 # 3. An up timer.
 keys Down

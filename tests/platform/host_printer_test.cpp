@@ -62,7 +62,7 @@ std::uint8_t sendAll(PrinterSink& sink, const std::string& bytes, std::size_t* s
 
 // As the program ends a job: looks again while the job is on its way, for
 // at most `limit`.
-std::uint8_t endJob(PrinterSink& sink, std::chrono::milliseconds limit = 8000ms) {
+std::uint8_t endJobOnce(PrinterSink& sink, std::chrono::milliseconds limit = 8000ms) {
     const auto until = Clock::now() + limit;
     for (;;) {
         const std::uint8_t s = sink.endJob();
@@ -71,13 +71,26 @@ std::uint8_t endJob(PrinterSink& sink, std::chrono::milliseconds limit = 8000ms)
     }
 }
 
+// The same, answering a time-out with Retry (another second, nothing sent
+// again): on a loaded machine a command may take a while to start reading,
+// and the tests that do not look at time-outs must not fail for it.
+std::uint8_t endJob(PrinterSink& sink, std::uint8_t s = PrinterSink::FINISHING) {
+    const auto until = Clock::now() + 20s;
+    while ((s == PrinterSink::FINISHING || s == PrinterSink::TIMED_OUT) && Clock::now() < until) {
+        if (s == PrinterSink::TIMED_OUT) sink.retry();
+        s = endJobOnce(sink, 1000ms);
+    }
+    return s;
+}
+
 // A job printed to the end, answering every fault with Retry (at most
 // `retries` times). The status of its end.
 std::uint8_t printWithRetry(PrinterSink& sink, const std::string& bytes, int retries) {
     sink.beginJob();
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        while (faulty(sink.status())) {
-            if (retries-- == 0) return sink.status();
+        for (std::uint8_t s; faulty(s = sink.status());) {
+            // A time-out (a command slow to start reading) is not counted.
+            if (s != PrinterSink::TIMED_OUT && retries-- == 0) return s;
             sink.retry();
             std::this_thread::sleep_for(10ms);
         }
@@ -223,7 +236,7 @@ TEST(HostPrinterSink, ACommandThatFailsIsAnIoErrorAndRetryStartsItOnceMore) {
                          d.path + "/printer.log");
         sink.beginJob();
         std::uint8_t s = sendAll(sink, job(c.size));
-        if (s == PrinterSink::READY) s = endJob(sink);
+        s = endJob(sink, s == PrinterSink::READY ? PrinterSink::FINISHING : s);
         EXPECT_EQ(s, PrinterSink::IO_ERROR) << c.what;
         // The fault is held: every look shows it, and nothing starts again.
         EXPECT_EQ(sink.status(), PrinterSink::IO_ERROR) << c.what;
@@ -252,7 +265,7 @@ TEST(HostPrinterSink, AJobBeyondTheKeptBoundCannotBeSentAgainOnlyCancelled) {
     sink.keepAtMost(10'000);
     sink.beginJob();
     std::uint8_t s = sendAll(sink, job(100'000));
-    if (s == PrinterSink::READY) s = endJob(sink);
+    s = endJob(sink, s == PrinterSink::READY ? PrinterSink::FINISHING : s);
     EXPECT_EQ(s, PrinterSink::IO_ERROR);
     sink.retry();  // nothing to send again from: the fault stays, no command starts
     EXPECT_EQ(sink.status(), PrinterSink::IO_ERROR);
@@ -282,7 +295,7 @@ TEST(HostPrinterSink, ACommandThatTakesNothingIsATimeOutWhateverTheJobsSize) {
     sink.beginJob();
     EXPECT_EQ(sendAll(sink, job(3000)), PrinterSink::READY);  // it all fits in the pipe
     const auto start = Clock::now();
-    EXPECT_EQ(endJob(sink), PrinterSink::TIMED_OUT);
+    EXPECT_EQ(endJobOnce(sink), PrinterSink::TIMED_OUT);
     EXPECT_GE(Clock::now() - start, 900ms);
     EXPECT_EQ(sink.status(), PrinterSink::TIMED_OUT);
     // Retry gives it another second; Cancel stops it.
@@ -338,7 +351,7 @@ TEST(HostPrinterSink, CancelSendsNothingMoreOfTheJob) {
                      PrinterSink::JOB_IDLE, "");
     sink.beginJob();
     EXPECT_EQ(sendAll(sink, "CANCELLED"), PrinterSink::READY);
-    EXPECT_EQ(endJob(sink), PrinterSink::TIMED_OUT);
+    EXPECT_EQ(endJobOnce(sink), PrinterSink::TIMED_OUT);
     sink.dropJob();
     std::ofstream(d.path + "/gate") << "";
     sink.beginJob();

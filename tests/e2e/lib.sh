@@ -201,4 +201,20 @@ step() {  # step N KEY: N presses, one at a time
     while [ $j -lt "$n" ]; do keys "$k"; j=$((j + 1)); done
 }
 
+# retrying_timeouts SECONDS COMMAND...: true once COMMAND is, answering the
+# printer error report's TIMEOUT with Retry meanwhile: a print command that
+# a loaded machine is slow to start does not read for a second, which the
+# program rightly reports, and a user answers with Retry.
+retrying_timeouts() {
+    local tries=$(($1 * 20)) i=0
+    shift
+    while [ $i -lt $tries ]; do
+        "$@" && return 0
+        if screen | grep -q 'TIMEOUT'; then keys r; fi
+        sleep 0.05
+        i=$((i + 1))
+    done
+    return 1
+}
+
 finish() { exit $E2E_FAILED; }

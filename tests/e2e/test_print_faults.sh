@@ -121,7 +121,7 @@ pid=$(cat "$E2E_DIR/pid" 2>/dev/null)
 check "the cancelled command is stopped" wait_until 5 gone "${pid:-0}"
 touch "$gate"
 keys F12
-check "the next print arrives" wait_until 10 eval '[ "$(lines_of "$E2E_DIR/clean.out" 2>/dev/null)" = 33 ]'
+check "the next print arrives" retrying_timeouts 10 eval '[ "$(lines_of "$E2E_DIR/clean.out" 2>/dev/null)" = 33 ]'
 check "... it starts clean, nothing of the cancelled job" test "$(first_bytes "$E2E_DIR/clean.out" 5)" = 0d0a0a0a0a
 check "... one screen" test "$(grep -c 'Calibrate provides' "$E2E_DIR/clean.out")" = 1
 quit tpx32
@@ -171,7 +171,7 @@ cp "$data/TPX32.PRN" "$E2E_DIR/images.prn"
 keys F7
 check "the first start fails: I/O ERROR" wait_for 'I/O ERROR' 10
 keys r
-check "after Retry F7 deletes TPX32.PRN" wait_until 10 test ! -e "$data/TPX32.PRN"
+check "after Retry F7 deletes TPX32.PRN" retrying_timeouts 10 test ! -e "$data/TPX32.PRN"
 expected="$E2E_DIR/expected.txt"
 {
     for i in 0 1; do

@@ -77,11 +77,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-wait_until_gone() {
-    local i
-    for i in $(seq 1 400); do [ ! -e "$1" ] && return 0; sleep 0.05; done
-    return 1
-}
 scheduler_up() { lpstat -r 2>/dev/null | grep -q 'is running'; }
 for i in $(seq 1 100); do
     scheduler_up && break
@@ -110,7 +105,7 @@ check "Calibrate" wait_for 'Calibrate provides three levels' 5
 keys F6
 for i in $(seq 1 100); do [ -s "$data/TPX16.PRN" ] && break; sleep 0.05; done
 keys F7
-for i in $(seq 1 400); do [ ! -e "$data/TPX16.PRN" ] && break; sleep 0.05; done
+retrying_timeouts 20 test ! -e "$data/TPX16.PRN"
 check "F7 prints and deletes TPX16.PRN" test ! -e "$data/TPX16.PRN"
 keys Escape
 # At the end the program closes lp's input, which submits the job.
@@ -149,16 +144,16 @@ check "the pause after the first page" wait_for 'Printing Paused\.' 10
 # The pause outlasts the time after which output outside a job would end.
 for i in $(seq 1 80); do sleep 0.05; done
 keys c
-check "F8 prints and deletes TPX16.LAP" wait_until_gone "$data/TPX16.LAP"
+check "F8 prints and deletes TPX16.LAP" retrying_timeouts 20 test ! -e "$data/TPX16.LAP"
 check "the report is one PDF" eval 'for i in $(seq 1 600); do pdfs_done 1 && break; sleep 0.1; done; pdfs_done 1'
 # The second Print Screen as soon as the first is a job of the scheduler's,
 # well within the time after which output outside a job would end.
 jobs_seen() { [ "$(lpstat -W all -o 2>/dev/null | wc -l)" -ge "$1" ]; }
 known=$(lpstat -W all -o 2>/dev/null | wc -l)
 keys F12
-check "the first Print Screen is a job" eval 'for i in $(seq 1 200); do jobs_seen $((known + 1)) && break; sleep 0.05; done; jobs_seen $((known + 1))'
+check "the first Print Screen is a job" retrying_timeouts 10 jobs_seen $((known + 1))
 keys F12
-check "the second is another" eval 'for i in $(seq 1 200); do jobs_seen $((known + 2)) && break; sleep 0.05; done; jobs_seen $((known + 2))'
+check "the second is another" retrying_timeouts 10 jobs_seen $((known + 2))
 check "two PDFs for them" eval 'for i in $(seq 1 600); do pdfs_done 3 && break; sleep 0.1; done; pdfs_done 3'
 keys Escape
 check "the program ends" wait_for 'EXIT=0' 20

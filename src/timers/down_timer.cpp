@@ -263,7 +263,7 @@ bool startFromCommand(Program& p, const RunCommand& c) {
 RunEnd normalRun(Program& p) {
     TimingState& t = p.timing;
     p.m.disableInterrupts();
-    t.downStartable = static_cast<std::uint8_t>((used(p, 0) ? 1 : 0) | (used(p, 1) ? 2 : 0));
+    t.timersStartable = static_cast<std::uint8_t>((used(p, 0) ? 1 : 0) | (used(p, 1) ? 2 : 0));
     p.m.enableInterrupts();
     // Keys typed while the run waited for the clock's second found the start
     // bars inactive; none of them is left to act after the run.

@@ -41,6 +41,9 @@ constexpr std::uint8_t PLAIN = RUN_LABEL_ATTR, PLAIN_MONO = RUN_LABEL_MONO;
 constexpr ChronoCount REDRAW_INTERVAL = 250'000'000;  // 1/40 s of the run
 constexpr Nanos REDRAW_WAIT = 25'000'000;
 
+// The lap keys a run takes are the laps its record holds.
+static_assert(LapRecord::MAX_LAPS == RUN_MAX_LAPS);
+
 const TextWindow CURRENT_LAP_BOX{nullptr, 11, 24, 17, 40, 0x74, 0x74, SINGLE_FRAME};
 const TextWindow LAP_LIST{nullptr, 10, 45, 19, 79, 0x17, 0x17, BLANK_FRAME};
 
@@ -166,7 +169,7 @@ bool timeLaps(Program& p) {
     beginRun(p);
     reportRunBegins(p);
     p.m.disableInterrupts();
-    t.lapsLeft = LapRecord::MAX_LAPS;
+    t.lapsLeft = RUN_MAX_LAPS;
     p.m.enableInterrupts();
     installKeyboardHandler(p, KeyHandler::LapBeforeStart);
     drawRunBar(p, STRIP_START_BAR, true);

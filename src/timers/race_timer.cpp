@@ -78,6 +78,9 @@ bool timeRace(Program& p) {
     reportRunBegins(p);
     // The bars once the handler takes their keys: an S typed in the wait for
     // the clock's second found an empty pad and is dropped.
+    p.m.disableInterrupts();
+    t.finishKeysLeft = FINISHER_COUNT;
+    p.m.enableInterrupts();
     installKeyboardHandler(p, KeyHandler::RaceBeforeStart);
     drawRunBar(p, STRIP_START_BAR, true);
     drawRunBar(p, TIME_BAR, false);

@@ -132,10 +132,23 @@ void deliver(TimingState& t, std::uint8_t command) {
 
 void toggle(std::atomic<std::uint16_t>& f) { f.store(toggled(f), std::memory_order_relaxed); }
 
-// Starts down timer n (bit 1 << (n - 1) of downStartable) at this key, once.
+// Escape: the run is abandoned at this command.
+void deliverEscape(TimingState& t) {
+    deliver(t, 1);
+    t.keyHandler = KeyHandler::RunEnded;
+}
+
+// Takes timer n (bit 1 << (n - 1) of timersStartable) off the timers that
+// may still start; false when it had had its start.
+bool takeStart(TimingState& t, std::uint8_t bit) {
+    if (!(t.timersStartable & bit)) return false;
+    t.timersStartable = static_cast<std::uint8_t>(t.timersStartable & ~bit);
+    return true;
+}
+
+// Starts down timer n at this key, once.
 bool startDownTimer(TimingState& t, std::uint8_t bit, std::atomic<std::uint16_t>& running) {
-    if (!(t.downStartable & bit)) return false;
-    t.downStartable = static_cast<std::uint8_t>(t.downStartable & ~bit);
+    if (!takeStart(t, bit)) return false;
     running.store(ON, std::memory_order_relaxed);
     return true;
 }
@@ -144,7 +157,7 @@ bool startDownTimer(TimingState& t, std::uint8_t bit, std::atomic<std::uint16_t>
 // has not started yet (still copying into totalAtKey1); nothing toggles.
 void downRunKeys(TimingState& t, std::uint8_t code) {
     if (code == 0x01) {
-        deliver(t, 1);
+        deliverEscape(t);
     } else if (isKey1(code) && startDownTimer(t, 1, t.timer1Running)) {
         t.totalAtKey1 = t.totalCount;
         deliver(t, '1');
@@ -160,8 +173,8 @@ void downBeforeStartKeys(TimingState& t, std::uint8_t code) {
     t.totalAtKey1 = t.totalCount;
     std::uint8_t command = 0;
     if (code == 0x01) {
-        deliver(t, 1);
-    } else if (code == 0x30 && t.downStartable == 3) {
+        deliverEscape(t);
+    } else if (code == 0x30 && t.timersStartable == 3) {
         startDownTimer(t, 1, t.timer1Running);
         startDownTimer(t, 2, t.timer2Running);
         command = 'B';
@@ -175,12 +188,89 @@ void downBeforeStartKeys(TimingState& t, std::uint8_t code) {
     t.keyHandler = KeyHandler::DownRunning;
 }
 
+// The up timer before its first start: B starts both, 1 or 2 its timer, at
+// the key; the start key hands over to upRunKeys.
+void upBeforeStartKeys(TimingState& t, std::uint8_t code) {
+    t.totalAtKey1 = t.totalCount;
+    std::uint8_t command = 0;
+    if (code == 0x01) {
+        deliverEscape(t);
+    } else if (code == 0x30) {
+        toggle(t.timer1Running);
+        toggle(t.timer2Running);
+        command = 'B';
+    } else if (isKey1(code)) {
+        toggle(t.timer1Running);
+        command = '1';
+    } else if (isKey2(code)) {
+        toggle(t.timer2Running);
+        command = '2';
+    }
+    if (command == 0) return;
+    if (command != '2') takeStart(t, 1);
+    if (command != '1') takeStart(t, 2);
+    deliver(t, command);
+    t.keyHandler = KeyHandler::UpRunning;
+}
+
+// A running up timer's key stops it; one never started starts; one that has
+// had its start and stop takes the key no more. The run ends with the stop
+// that leaves no timer running.
+void upRunKey(TimingState& t, std::uint8_t bit, std::atomic<std::uint16_t>& running, ChronoCount& totalAtKey,
+              ChronoCount& timerAtKey, const ChronoCount& count, std::uint8_t command) {
+    const bool stop = running.load(std::memory_order_relaxed) == ON;
+    if (!stop && !takeStart(t, bit)) return;
+    totalAtKey = t.totalCount;
+    timerAtKey = count;
+    toggle(running);
+    deliver(t, command);
+    if (stop && t.timer1Running.load(std::memory_order_relaxed) != ON &&
+        t.timer2Running.load(std::memory_order_relaxed) != ON)
+        t.keyHandler = KeyHandler::RunEnded;
+}
+
+void upRunKeys(TimingState& t, std::uint8_t code) {
+    if (code == 0x01) {
+        deliverEscape(t);
+    } else if (isKey1(code)) {
+        upRunKey(t, 1, t.timer1Running, t.totalAtKey1, t.timer1AtKey, t.timer1Count, '1');
+    } else if (isKey2(code)) {
+        upRunKey(t, 2, t.timer2Running, t.totalAtKey2, t.timer2AtKey, t.timer2Count, '2');
+    }
+}
+
+void raceBeforeStartKeys(TimingState& t, std::uint8_t code) {
+    t.totalAtKey1 = t.totalCount;
+    if (code == 0x01) {
+        deliverEscape(t);
+    } else if (code == 0x1F) {
+        toggle(t.timer1Running);
+        deliver(t, 'S');
+        t.keyHandler = KeyHandler::RaceRunning;
+    }
+}
+
+// Each T keeps its own snapshot; the last finisher's T or S ends the race.
+void raceRunKeys(TimingState& t, std::uint8_t code) {
+    if (code == 0x01) {
+        deliverEscape(t);
+    } else if (code == 0x14 && t.finishKeysLeft > 0) {
+        t.timer1AtKey = t.timer1Count;
+        deliver(t, 'T');
+        if (--t.finishKeysLeft == 0) t.keyHandler = KeyHandler::RunEnded;
+    } else if (code == 0x1F) {
+        toggle(t.timer1Running);
+        deliver(t, 'S');
+        t.keyHandler = KeyHandler::RunEnded;
+    }
+}
+
 // The lap timer before its start: S starts the elapsed time at the key and
 // hands over to lapRunKeys.
 void lapPreStartKeys(TimingState& t, std::uint8_t code) {
     t.totalAtKey1 = t.totalCount;
     if (code == 0x01) {
-        deliver(t, 1);
+        deliverEscape(t);
     } else if (code == 0x1F) {
         t.lapCount = 0;
         toggle(t.timer2Running);
@@ -193,91 +283,40 @@ void lapPreStartKeys(TimingState& t, std::uint8_t code) {
 // elapsed time at its key, as S would, and no key is taken after it.
 void lapRunKeys(TimingState& t, std::uint8_t code) {
     if (code == 0x01) {
-        deliver(t, 1);
+        deliverEscape(t);
     } else if (code == 0x26) {
         t.timer2AtKey = t.timer2Count;
         t.lapCount = 0;
         if (--t.lapsLeft == 0) {
             t.timer2Running.store(0, std::memory_order_relaxed);
-            t.keyHandler = KeyHandler::LapStopped;
+            t.keyHandler = KeyHandler::RunEnded;
         }
         deliver(t, 'L');
     } else if (code == 0x1F) {
         toggle(t.timer2Running);
         deliver(t, 'S');
-        t.keyHandler = KeyHandler::LapStopped;
+        t.keyHandler = KeyHandler::RunEnded;
     }
 }
 
 void actOnScanCode(Program& p, std::uint8_t code) {
     TimingState& t = p.timing;
-    if (t.keyHandler == KeyHandler::StartStop) {
-        if (code == 0x1F) t.stopSignal.store(ON, std::memory_order_relaxed);
-        return;
-    }
-    // A full queue (the screen has not looked for 64 commands) drops the
-    // key whole: no flag changes without its command.
+    // The queue holds every command a run can take (RUN_COMMAND_QUEUE_LENGTH);
+    // this only keeps a fault elsewhere from writing past it.
     if (t.commandCount == RUN_COMMAND_QUEUE_LENGTH) return;
     switch (t.keyHandler) {
-        case KeyHandler::StartStop: return;
-        case KeyHandler::UpBeforeStart:
-            t.totalAtKey1 = t.totalCount;
-            if (code == 0x30) {
-                toggle(t.timer1Running);
-                toggle(t.timer2Running);
-                deliver(t, 'B');
-            } else if (isKey1(code)) {
-                toggle(t.timer1Running);
-                deliver(t, '1');
-            } else if (isKey2(code)) {
-                toggle(t.timer2Running);
-                deliver(t, '2');
-            } else if (code == 0x01) {
-                deliver(t, 1);
-            }
-            if (code == 0x30 || isKey1(code) || isKey2(code)) t.keyHandler = KeyHandler::UpRunning;
+        case KeyHandler::StartStop:
+            if (code == 0x1F) t.stopSignal.store(ON, std::memory_order_relaxed);
             return;
-        case KeyHandler::UpRunning:
-            if (code == 0x01) {
-                deliver(t, 1);
-            } else if (isKey1(code)) {
-                t.totalAtKey1 = t.totalCount;
-                t.timer1AtKey = t.timer1Count;
-                toggle(t.timer1Running);
-                deliver(t, '1');
-            } else if (isKey2(code)) {
-                t.totalAtKey2 = t.totalCount;
-                t.timer2AtKey = t.timer2Count;
-                toggle(t.timer2Running);
-                deliver(t, '2');
-            }
-            return;
-        case KeyHandler::RaceBeforeStart:
-            t.totalAtKey1 = t.totalCount;
-            if (code == 0x01) {
-                deliver(t, 1);
-            } else if (code == 0x1F) {
-                toggle(t.timer1Running);
-                deliver(t, 'S');
-                t.keyHandler = KeyHandler::RaceRunning;
-            }
-            return;
+        case KeyHandler::UpBeforeStart: upBeforeStartKeys(t, code); return;
+        case KeyHandler::UpRunning: upRunKeys(t, code); return;
+        case KeyHandler::RaceBeforeStart: raceBeforeStartKeys(t, code); return;
+        case KeyHandler::RaceRunning: raceRunKeys(t, code); return;
         case KeyHandler::DownBeforeStart: downBeforeStartKeys(t, code); return;
         case KeyHandler::DownRunning: downRunKeys(t, code); return;
         case KeyHandler::LapBeforeStart: lapPreStartKeys(t, code); return;
         case KeyHandler::LapRunning: lapRunKeys(t, code); return;
-        case KeyHandler::LapStopped: return;
-        case KeyHandler::RaceRunning:
-            if (code == 0x01) {
-                deliver(t, 1);
-            } else if (code == 0x14) {
-                t.timer1AtKey = t.timer1Count;
-                deliver(t, 'T');
-            } else if (code == 0x1F) {
-                toggle(t.timer1Running);
-                deliver(t, 'S');
-            }
-            return;
+        case KeyHandler::RunEnded: return;
     }
 }
 
@@ -411,6 +450,7 @@ void resetTimers(Program& p) {
     t.timer1Started = t.timer2Started = 0;
     t.commandFirst = t.commandCount = 0;
     t.display1State = t.display2State = 15;
+    t.timersStartable = 3;
     p.m.enableInterrupts();
 }
 
@@ -420,7 +460,7 @@ RunCommand takeRunCommand(Program& p) {
     p.m.disableInterrupts();
     if (t.commandCount > 0) {
         c = t.commandQueue[t.commandFirst];
-        t.commandFirst = static_cast<std::uint8_t>((t.commandFirst + 1) % RUN_COMMAND_QUEUE_LENGTH);
+        t.commandFirst = static_cast<std::uint16_t>((t.commandFirst + 1) % RUN_COMMAND_QUEUE_LENGTH);
         --t.commandCount;
     }
     p.m.enableInterrupts();

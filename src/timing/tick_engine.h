@@ -23,15 +23,17 @@ enum class KeyHandler : std::uint8_t {
     RaceBeforeStart,
     RaceRunning,
     // Down timers: the before-start keys of the up timer, then downRunKeys.
-    // Both start only a timer that is in downStartable, and each at most
+    // Both start only a timer that is in timersStartable, and each at most
     // once: a running timer cannot be stopped.
     DownBeforeStart,
     DownRunning,
-    // Lap timer: lapPreStartKeys, then lapRunKeys from the start key; after
-    // the stop key or the last lap, LapStopped takes no key.
+    // Lap timer: lapPreStartKeys, then lapRunKeys from the start key.
     LapBeforeStart,
     LapRunning,
-    LapStopped,
+    // The run's last command is queued (Escape, the stop, the last lap or
+    // finisher, the stop of the last running timer): no key is taken after
+    // it, so nothing a run can no longer act on fills its queue.
+    RunEnded,
 };
 
 // A command a run's keyboard handler delivered, with the key snapshots as
@@ -41,10 +43,16 @@ struct RunCommand {
     ChronoCount totalAtKey1 = 0, totalAtKey2 = 0, timer1AtKey = 0, timer2AtKey = 0;
 };
 
+// The most laps a lap run takes.
+inline constexpr std::uint16_t RUN_MAX_LAPS = 1024;
+
 // Commands wait here until the screen takes them, so keys dispatched in one
 // batch (finishers a tick apart, a fast typist, a burst of lap keys while the
-// screen is held up) are all seen, in order.
-inline constexpr std::size_t RUN_COMMAND_QUEUE_LENGTH = 64;
+// screen is held up) are all seen, in order. It holds every command a run can
+// take, however late its screen looks: the handlers queue only commands the
+// run can still act on, and a lap run, which takes the most, has its start
+// and 1,024 laps (or 1,023 and the stop or Escape).
+inline constexpr std::size_t RUN_COMMAND_QUEUE_LENGTH = 1 + RUN_MAX_LAPS;
 
 // Which tick handler a run has installed on interrupt 70h.
 // CountDown is downTick, Game is gameTick (the game clock, Low only).
@@ -62,7 +70,7 @@ struct TimingState {
     // Filled by the keyboard handlers, emptied by the screen, both under the
     // interrupt lock. A release or a key that is no command adds nothing.
     RunCommand commandQueue[RUN_COMMAND_QUEUE_LENGTH]{};
-    std::uint8_t commandFirst = 0, commandCount = 0;
+    std::uint16_t commandFirst = 0, commandCount = 0;
     // One more at every command queued (it wraps): the word a waiting screen
     // watches.
     std::atomic<std::uint16_t> commandsDelivered{0};
@@ -74,17 +82,19 @@ struct TimingState {
     // The screens' started flags and display states (15: never started).
     std::uint16_t timer1Started = 0, timer2Started = 0;
     std::uint16_t display1State = 15, display2State = 15;
-    // Down timers whose start key may still start them (bit 0: timer 1,
-    // bit 1: timer 2); set by the screen, cleared by the keys that start them.
-    std::uint8_t downStartable = 0;
+    // Up and down timers whose start key may still start them (bit 0: timer
+    // 1, bit 1: timer 2): both after resetTimers, the used ones for a down
+    // run (its screen narrows them); cleared by the keys that start them.
+    std::uint8_t timersStartable = 3;
     // The game clock: while timeoutFlag is on it does not count. The
     // two-minute warning (football only): in the 2nd and 4th quarters
     // (gameQuarter 1 and 3) the tick sets warningDue at 120 s or less.
     std::atomic<std::uint16_t> timeoutFlag{0};
     std::uint16_t warningEnabled = 0, gameQuarter = 0;
     std::atomic<std::uint16_t> warningDue{0};
-    // Lap keys the lap run still accepts (1,024 at its start).
-    std::uint16_t lapsLeft = 0;
+    // Lap keys the lap run still accepts (RUN_MAX_LAPS at its start), and
+    // the T keys the race still takes (one per finisher); set by the screen.
+    std::uint16_t lapsLeft = 0, finishKeysLeft = 0;
     // The split clock: while splitCounting is on, each tick adds to
     // timer1Count (event 1) or timer2Count (event 2) as splitEvent says.
     // The screen changes both under the interrupt guard.
@@ -111,7 +121,7 @@ void startClockTickInterrupt(Program& p, TickHandler handler);
 void stopTickInterrupt(Program& p);
 // Waits for a real-time-clock second boundary and starts the run there.
 void beginRun(Program& p);
-// Also empties the command queue.
+// Also empties the command queue; both timers may start again.
 void resetTimers(Program& p);
 // The oldest pending command of the run, removed from the queue; command 0
 // when there is none.

@@ -2,6 +2,9 @@
 // and the counting loop.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "base/flags.h"
 #include "platform/sim/sim_backend.h"
 #include "program.h"
@@ -97,10 +100,13 @@ TEST(TickEngine, MediumRunCountsEveryTickAndSnapshotsAtTheKey) {
 
 constexpr ChronoCount MEDIUM_TICK = 2441406;
 
-// A Medium run started on a clock second; returns the instant of the start.
+// A Medium run started on a clock second, with the laps and finishers of
+// the lap and race screens; returns the instant of the start.
 Nanos startMediumRun(Engine& e, KeyHandler handler) {
     e.p.timing.selectedPrecision = MEDIUM;
     resetTimers(e.p);
+    e.p.timing.lapsLeft = RUN_MAX_LAPS;
+    e.p.timing.finishKeysLeft = 8;
     startTickInterrupt(e.p);
     beginRun(e.p);
     installKeyboardHandler(e.p, handler);
@@ -191,18 +197,62 @@ TEST(TickEngine, RunningKeyTwoSnapshotsTimerTwoOnly) {
     stopTickInterrupt(e.p);
 }
 
-TEST(TickEngine, AFullCommandQueueDropsTheKeyWhole) {
-    Engine e;
-    const Nanos t0 = startMediumRun(e, KeyHandler::RaceBeforeStart);
-    keysInOneBatch(e, t0, {{0.1, 0x1F}}, false);
-    for (std::size_t i = 1; i < RUN_COMMAND_QUEUE_LENGTH; ++i)
-        keysInOneBatch(e, t0, {{0.1 + 0.01 * static_cast<double>(i), 0x14}}, false);
-    keysInOneBatch(e, t0, {{0.5, 0x1F}}, false);  // S: no room, so the race keeps running
-    EXPECT_EQ(e.p.timing.timer1Running.load(), ON);
-    for (std::size_t i = 0; i < RUN_COMMAND_QUEUE_LENGTH; ++i) EXPECT_NE(takeRunCommand(e.p).command, 0);
-    EXPECT_EQ(takeRunCommand(e.p).command, 0);
-    restoreKeyboard(e.p);
-    stopTickInterrupt(e.p);
+// However late the screen looks, the queue holds every command a run can
+// still take, and a handler takes no key the run can no longer act on.
+TEST(TickEngine, EveryCommandARunCanTakeIsQueuedAndNoKeyAfterItsLast) {
+    struct Case {
+        const char* run;
+        KeyHandler handler;
+        std::vector<std::uint8_t> keys;
+        std::string queued;
+    };
+    const Case cases[] = {
+        // Start, 1,024 laps (the last stops the run), then L, S and Esc.
+        {"lap", KeyHandler::LapBeforeStart,
+         [] {
+             std::vector<std::uint8_t> k{0x1F};
+             k.insert(k.end(), 1025, 0x26);
+             k.push_back(0x1F);
+             k.push_back(0x01);
+             return k;
+         }(),
+         "S" + std::string(1024, 'L')},
+        // Eight finishers end the race: a ninth T and the S find no race.
+        {"race", KeyHandler::RaceBeforeStart, {0x1F, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x1F},
+         "S" + std::string(8, 'T')},
+        // Each timer starts and stops once; the stop of the last running
+        // one ends the run.
+        {"up, both", KeyHandler::UpBeforeStart, {0x30, 0x02, 0x02, 0x4F, 0x03, 0x01}, "B12"},
+        {"up, timer 2 alone", KeyHandler::UpBeforeStart, {0x03, 0x50, 0x02, 0x01}, "22"},
+        {"up, one after the other", KeyHandler::UpBeforeStart, {0x02, 0x03, 0x02, 0x02, 0x03, 0x03}, "1212"},
+        // Escape (E) abandons the run: nothing after it.
+        {"lap, Escape", KeyHandler::LapBeforeStart, {0x1F, 0x26, 0x01, 0x26, 0x01, 0x1F}, "SLE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.run);
+        Engine e;
+        const Nanos t0 = startMediumRun(e, c.handler);
+        // One key every two ticks, all in one batch.
+        for (std::size_t i = 0; i < c.keys.size(); ++i)
+            e.sim.machine->postKeystroke(t0 + static_cast<Nanos>(i + 1) * 488'281, ScanCode{c.keys[i]}, 0);
+        e.sim.backend.stall(t0 + static_cast<Nanos>(c.keys.size() + 1) * 488'281 - e.sim.backend.now());
+        e.sim.machine->disableInterrupts();
+        e.sim.machine->enableInterrupts();
+        std::string queued;
+        ChronoCount last = 0;
+        bool inOrder = true;
+        for (RunCommand r = takeRunCommand(e.p); r.command != 0; r = takeRunCommand(e.p)) {
+            queued += r.command == 1 ? 'E' : static_cast<char>(r.command);  // E: Escape
+            if (r.command == 'L') {
+                inOrder = inOrder && r.timer2AtKey > last;
+                last = r.timer2AtKey;
+            }
+        }
+        EXPECT_EQ(queued, c.queued);
+        EXPECT_TRUE(inOrder);  // each lap with its own, later snapshot
+        restoreKeyboard(e.p);
+        stopTickInterrupt(e.p);
+    }
 }
 
 TEST(TickEngine, CountDownSmallerThanATickExpiresOnTheNextTick) {

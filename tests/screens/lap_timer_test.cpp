@@ -169,6 +169,33 @@ TEST(LapTimer, TwentyLapKeysTheScreenSeesInOneBatchAreAllRecordedInOrder) {
     for (int k = 1; k <= 20; ++k) EXPECT_EQ(lapEntry(lap, k), (15u + static_cast<unsigned>(k)) * LOW_TICK) << k;
 }
 
+TEST(LapTimer, AThousandAndTwentyFourLapKeysInOneBatchAreAllRecordedInOrder) {
+    // Medium: the screen is held up while all 1,024 laps arrive, two ticks
+    // apart, and the L and S after them.
+    Lap l;
+    const double start = l.open(1);
+    l.keyAt(start + 0.51, KEY_S);
+    l.sim.stall(start + 0.99, 1.0);
+    const double tick = 1.0 / 4096;
+    double t = start + 1.0 + tick / 2;
+    for (int k = 0; k < 1024; ++k, t += 2 * tick) l.keyAt(t, KEY_L);
+    l.keyAt(t, KEY_L);
+    l.keyAt(t + tick, KEY_S);
+    const Shot& ended = l.shotAt(start + 2.5);
+    l.keyAt(start + 3.0, KEY_F);
+    l.run();
+    EXPECT_EQ(at(ended, 9, 24, 5), "1,024");
+    EXPECT_EQ(at(ended, 16, 24, 5), "1,017");
+    EXPECT_FALSE(pressed(ended, 1, 7));  // Report: the run is over
+    const std::string lap = l.sim.file("TPX16.LAP");
+    ASSERT_EQ(lap.size(), 8327u);
+    EXPECT_EQ(word(lap, 8, 4), 1025u);
+    EXPECT_EQ(word(lap, 0, 8), lapEntry(lap, 1024));
+    int inStep = 0;
+    for (int k = 2; k <= 1024; ++k) inStep += lapEntry(lap, k) - lapEntry(lap, k - 1) == 2 * testing::MEDIUM_TICK;
+    EXPECT_EQ(inStep, 1023);
+}
+
 TEST(LapTimer, TheThousandAndTwentyFourthLapStopsTheRun) {
     Lap l;
     const double start = l.open(0);

@@ -383,6 +383,21 @@ TEST(RaceTimer, StopWithoutFinishersShowsTheTimeAtTheStopKey) {
     }
 }
 
+TEST(RaceTimer, AnSAfterTheStopInTheSameBatchDoesNotCountOn) {
+    // The screen is held up while the stop and another S arrive: the race
+    // ends at the first, and the second finds no race to start again.
+    UpTimer u;
+    const double start = u.race();
+    u.keyAt(start + 1.0, typedKey('s'));
+    u.sim.stall(start + 1.9, 0.6);
+    u.keyAt(start + 2.0, typedKey('s'));
+    u.keyAt(start + 2.1, typedKey('s'));
+    const Shot& done = u.shotAt(start + 3.0);
+    u.run();
+    EXPECT_EQ(at(done, 6, 30, 25), "      0     00    00.9999");  // 4,096 ticks
+    EXPECT_FALSE(pressed(done, 3, 7));  // Info: the race is over
+}
+
 TEST(RaceTimer, NamesStayOnTheFirstAndLastAndDoAgainClearsTheRace) {
     UpTimer u;
     const double start = u.race();

@@ -78,10 +78,11 @@ press_until() {
     return 1
 }
 
-# bar_usable KEY LABEL: true once the command bar "KEY LABEL" is drawn in its
-# usable look (the hot key in red, the shadow black; grey when not usable).
+# bar_usable KEY LABEL: true once the command bar "KEY LABEL" (or "KEYLABEL",
+# as "S" "tart") is drawn in its usable look (the hot key in red, the shadow
+# black; grey when not usable).
 bar_usable() {
-    local pattern="$1"$'\e'"\\[38;5;19m $2 +"$'\e'"\\[38;5;16m" i
+    local pattern="$1"$'\e'"\\[38;5;19m ?$2 +"$'\e'"\\[38;5;16m" i
     for i in $(seq 1 200); do
         tm capture-pane -p -e -t "$E2E_TARGET" | grep -q -E -- "$pattern" && return 0
         sleep 0.05

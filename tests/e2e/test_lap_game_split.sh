@@ -2,10 +2,12 @@
 # The lap, split and game timers in a real terminal, in both editions: three
 # laps about half a second apart, Stop, File (the lap file grows by one
 # 8,327-byte record) and Report into a printer file, whose three lap times
-# add up to the elapsed time on screen; a split run S C S, 300 C, H filed
-# (8,937 bytes), its CSV with the segment's 301 items in total_count, and
-# printed with F8 on the Game/Split item, which deletes the file;
-# a game started in the 4th quarter with the warning, left with Esc.
+# add up to the elapsed time on screen; a Medium lap run given 100 laps in
+# one write, all of them filed; after it a game started in the 4th quarter
+# with the warning, its clock with two decimals, left with Esc; a split run
+# S C S, 300 C, H filed (8,937 bytes), its CSV with the segment's 301 items
+# in total_count, and printed with F8 on the Game/Split item, which deletes
+# the file. Each run's Start is pressed once, when it looks usable.
 . "$(dirname "$0")/lib.sh"
 
 # down_to TITLE: Down until the screen with TITLE stands; a screen discards
@@ -53,9 +55,11 @@ for prog in "$@"; do
     keys M i l e Enter
     check "$name the lap screen" wait_for 'Lap Information' 5
     check "$name the run's bars: the name is taken" wait_for 'Start +▄ +Lap +▄ +Stop' 5
-    # The run takes its start key from the clock's next second on, and the
-    # screen shows nothing of that moment: S until the start moment shows.
-    check "$name the start time" press_until s 'Start Time: [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}'
+    # Start looks usable once the run has begun at the clock's next second,
+    # and then takes its key.
+    check "$name Start usable" bar_usable S tart
+    keys s
+    check "$name the start time" wait_for 'Start Time: [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}' 5
     # Laps about half a second apart: the user's time, not a wait.
     for _ in 1 2 3; do sleep 0.5; keys l; done
     check "$name three laps on the list" wait_for ' {4}3 {7}0 {5}00 {5}0[0-9]\.[0-9]{2}' 5
@@ -83,6 +87,48 @@ for prog in "$@"; do
     keys Escape
     check "$name back on the lap introduction" wait_for 'LAP TIMER' 5
 
+    # ---- a Medium lap run: 100 laps in one write ----
+    keys Right Enter
+    check "$name the Medium synchronisation" wait_for 'Synchronize Real Time Clock' 5
+    keys s
+    check "$name the Medium event name" wait_for 'Escape to Quit Data Entry' 5
+    keys Enter
+    check "$name the Medium run's Start usable" bar_usable S tart
+    keys s
+    check "$name the Medium start time" wait_for 'Start Time: [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{4}' 5
+    keys -l "$(printf 'l%.0s' $(seq 100))"
+    check "$name the 100th lap on the list" wait_for '  100 {7}0 {5}00 {4}[0-9]{2}\.[0-9]{4}' 5
+    keys s
+    check "$name the Medium run stopped" wait_for 'Report' 5
+    keys f
+    size=$(size_when "$data/$stem.LAP" 16654)
+    check "$name File appends the Medium record" [ "$size" = 16654 ]
+    check "$name with all 100 laps" [ "$(od -An -tu4 -j 8335 -N 4 "$data/$stem.LAP" | tr -d ' ')" = 101 ]
+    keys Escape
+    check "$name back on the lap introduction again" wait_for 'LAP TIMER' 5
+
+    # ---- game timer, after the Medium run ----
+    check "$name the Game/Split screen" down_to 'GAME TIMER'
+    check "$name Game is the current item" top_item Game
+    keys Enter
+    check "$name the game synchronisation" wait_for 'Synchronize Real Time Clock' 5
+    keys s
+    check "$name the two-minute question" wait_for 'Use Two Minute Warning' 5
+    keys y
+    check "$name the game name" wait_for 'Escape to Quit Data Entry' 5
+    keys Enter
+    check "$name the starting quarter" wait_for 'Select Starting Quarter' 5
+    keys Left Enter
+    check "$name the game waits for S" wait_for 'Restart' 5
+    # Two decimals, whatever the run before left.
+    check "$name the game clock shows 15 00.00" wait_for ' 15 {5}00\.00 ' 5
+    check "$name and no more decimals" bash -c "! tmux -L '$E2E_SOCKET' capture-pane -p -t '$E2E_TARGET' | grep -q -E '15 {5}00\.00[0-9]'"
+    check "$name the game's Start usable" bar_usable S tart
+    keys s
+    check "$name the 4th quarter's clock counts down" wait_for '14 {5}[0-5][0-9]\.[0-9]{2} ' 5
+    keys Escape
+    check "$name Esc returns to the introduction" wait_for 'GAME TIMER' 5
+
     # ---- split timer ----
     check "$name the Game/Split screen" down_to 'SPLIT TIMER'
     keys Right
@@ -94,9 +140,9 @@ for prog in "$@"; do
     keys T V Escape
     check "$name the split screen" wait_for 'Switches Left: +1,024' 5
     check "$name the split run's bars: the header is taken" wait_for 'Start +▄ +Switch +▄ +Halt' 5
-    # The run begins at the clock's next second (an S typed before it now
-    # waits for it in the keyboard buffer); S again only if no start shows.
-    check "$name the split started" press_until s 'Start Time: [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}'
+    check "$name the split's Start usable" bar_usable S tart
+    keys s
+    check "$name the split started" wait_for 'Start Time: [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}' 5
     # C (event 1 counts nothing) and S a fifth of a second apart: the
     # user's time, not a wait. Event 2 counts its first item at the switch,
     # then 300 C in three bursts of 100: a segment of 301 items, more than
@@ -133,24 +179,6 @@ for prog in "$@"; do
     check "$name with its count" grep -q -E 'Total Count Equals: +301' "$printer"
     check "$name and deleted it" [ ! -e "$data/$stem.SWH" ]
 
-    # ---- game timer ----
-    keys Left
-    check "$name Game is the current item" top_item Game
-    keys Enter
-    check "$name the game synchronisation" wait_for 'Synchronize Real Time Clock' 5
-    keys s
-    check "$name the two-minute question" wait_for 'Use Two Minute Warning' 5
-    keys y
-    check "$name the game name" wait_for 'Escape to Quit Data Entry' 5
-    keys Enter
-    check "$name the starting quarter" wait_for 'Select Starting Quarter' 5
-    keys Left Enter
-    check "$name the game waits for S" wait_for 'Restart' 5
-    # The game begins at the clock's next second (an S typed before it now
-    # waits for it in the keyboard buffer); S again only if no clock runs.
-    check "$name the 4th quarter's clock counts down" press_until s '14 {5}[0-5][0-9]\.[0-9]{2}'
-    keys Escape
-    check "$name Esc returns to the introduction" wait_for 'GAME TIMER' 5
     keys Escape
     check "$name the program ends normally" wait_for 'EXIT=0' 10
 done

@@ -196,10 +196,11 @@ bool printLapHeader(Program& p, const LapRecord& rec, int page, int pages, int d
 }
 
 // Lap number and lap time of one column into the detail line; false when
-// the column stays empty.
+// the column stays empty. Every lap below the next lap number is one, also
+// a lap at elapsed 0 (an L within the tick of the start).
 bool lapColumn(const LayoutState& l, const LapRecord& rec, std::uint32_t lap, int numberAt, int timeEnd,
                int decimals, Line& line) {
-    if (lap > static_cast<std::uint32_t>(LapRecord::MAX_LAPS) || rec.lap(static_cast<int>(lap)) == 0) return false;
+    if (lap > static_cast<std::uint32_t>(LapRecord::MAX_LAPS) || lap >= rec.nextLap()) return false;
     char number[8];
     grouped(l, lap, 5, number);
     line.put(numberAt, number, 5);

@@ -291,22 +291,30 @@ TEST(RecordFiles, AThousandAndTwentyFourLapsTakeTwelvePages) {
     EXPECT_EQ(out.substr(out.size() - 1), "\f");
 }
 
-TEST(RecordFiles, AnEmptyLeftColumnEndsTheLapReport) {
+TEST(RecordFiles, TheLapReportPrintsEveryLapBelowTheNextLapNumber) {
+    // An L in the start's own tick is a lap at elapsed 0; an entry past the
+    // last lap (left in a file by another program) is none.
     Direct d;
     LapRecord& r = d.p.records.lapRecord;
-    for (int k = 1; k <= 91; ++k) r.setLap(k, static_cast<std::uint64_t>(k) * 60 * SECOND);
-    r.setLap(10, 0);  // no time at lap 10
-    r.setElapsedAtLastLap(r.lap(91));
-    r.setNextLap(92);
+    r.setLap(1, 0);
+    r.setLap(2, 5'000'000'000);
+    r.setLap(3, 7'812'500'000);
+    r.setLap(4, 9 * SECOND);
+    r.setElapsedAtLastLap(r.lap(3));
+    r.setNextLap(4);
     r.setDecimals(2);
     EXPECT_TRUE(printLapReport(d.p));
     const std::string& out = d.printed();
-    // Laps 1 to 9 on the left, then the report ends: no second page.
-    EXPECT_EQ(countOf(out, "Page "), 1);
-    EXPECT_EQ(countOf(out, "\f"), 1);
-    EXPECT_NE(out.find("\r\n            9"), std::string::npos);
-    EXPECT_EQ(out.find("\r\n           10"), std::string::npos);
+    const std::string before = std::string(8, ' '), between = std::string(5, ' ') + std::string(5, ' ');
+    EXPECT_NE(out.find("\n" + before + "    1" + between + "00:00:00.00" + std::string(40, ' ') + "\r\n"),
+              std::string::npos);
+    EXPECT_NE(out.find("\r\n" + before + "    2" + between + "00:00:00.50"), std::string::npos);
+    EXPECT_NE(out.find("\r\n" + before + "    3" + between + "00:00:00.28"), std::string::npos);
+    EXPECT_EQ(out.find("\r\n" + before + "    4"), std::string::npos);
+    EXPECT_NE(out.find("Avg. Lap Time:      00:00:00.26"), std::string::npos);
+    // The report ends after the last lap's line.
     EXPECT_EQ(out.substr(out.size() - 3), "\r\n\f");
+    EXPECT_EQ(countOf(out, "\f"), 1);
 }
 
 TEST(RecordFiles, AMissingFileIsReportedAndTheRecordInMemoryStays) {

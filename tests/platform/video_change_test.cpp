@@ -68,6 +68,9 @@ TEST(VideoChange, ReadsAndRewritesOfTheSameValuesChangeNothing) {
         const std::uint32_t before = generation(m);
         c.act();
         EXPECT_NE(generation(m), before) << c.what;
+        // The renderer's word, read without the interrupt lock, is the
+        // driver's look of now.
+        EXPECT_TRUE(PointerLook::unpacked(m.video.pointerLook.load()) == PointerLook::of(m.mouse)) << c.what;
     }
     // A hidden pointer's moves and a button press show nothing.
     const std::uint32_t hidden = generation(m);
@@ -76,6 +79,13 @@ TEST(VideoChange, ReadsAndRewritesOfTheSameValuesChangeNothing) {
     sim.until(0.1);
     m.idle();
     EXPECT_EQ(generation(m), hidden);
+}
+
+TEST(VideoChange, ThePointersLookKeepsEveryFieldInItsOneWord) {
+    for (const PointerLook look : {PointerLook{}, PointerLook{true, 12, 40, 0x77FF, 0x7700},
+                                   PointerLook{true, 8191, 8191, 0xFFFF, 0xFFFF}, PointerLook{true, 0, 0, 0, 0}}) {
+        EXPECT_TRUE(PointerLook::unpacked(look.packed()) == look) << look.row << " " << look.col;
+    }
 }
 
 }  // namespace

@@ -329,7 +329,6 @@ struct BiosServices {
         A a(m);
         MouseDriver& d = m.mouse;
         const MouseReport rep = m.latchedMouse_.mouse;
-        const PointerLook look = PointerLook::of(d);
         int nx = rep.col * 8, ny = rep.row * 8;
         std::uint16_t flags = 0;
         if (nx != d.x || ny != d.y) flags |= 0x01;
@@ -351,7 +350,7 @@ struct BiosServices {
             }
         }
         d.buttons = rep.buttons;
-        if (look != PointerLook::of(d)) m.video.touch();
+        m.video.set(m.video.pointerLook, PointerLook::of(d).packed());
         std::uint16_t hit = flags & d.eventMask;
         if (hit && d.eventRoutine) {
             Regs r;
@@ -382,7 +381,6 @@ struct BiosServices {
             return;
         }
         // The reading functions (3, 5, 6) change nothing on the screen.
-        const PointerLook look = PointerLook::of(d);
         switch (r.ax) {
             case 0x00:
                 d.reset();
@@ -419,7 +417,7 @@ struct BiosServices {
                 break;
             default: break;
         }
-        if (look != PointerLook::of(d)) m.video.touch();
+        m.video.set(m.video.pointerLook, PointerLook::of(d).packed());
     }
 
     static void multiplex(Machine& m, Regs& r) {

@@ -58,6 +58,10 @@ public:
     void colourOf(int nibble, std::uint8_t rgb[3]) const;
 
     std::atomic<std::uint32_t> generation{0};
+    // The mouse pointer's look (PointerLook::packed), published by the
+    // driver with set() at each change: the renderer composes every frame
+    // with the pointer of that moment, never a stale one.
+    std::atomic<std::uint64_t> pointerLook{0};
     std::atomic<std::uint8_t> mode{3};
     std::atomic<std::uint16_t> regenStart{0};
     std::atomic<std::uint8_t> page{0};

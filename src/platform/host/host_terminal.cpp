@@ -288,8 +288,10 @@ void HostTerminal::presentFrame() {
             !wakePending_.load() && monotonic() - lastFrame_ >= FRAME_INTERVAL) {
             renderedGeneration_.store(generation);
             lastFrame_ = monotonic();
-            framePending_ = !draw();
-            if (!framePending_) return;
+            // Going to sleep, the program has closed every write: the
+            // pointer it leaves is the one to show.
+            draw(PointerLook::unpacked(machine_->video.pointerLook.load(std::memory_order_acquire)));
+            return;
         }
     }
     if (!wakePending_.exchange(true)) wake();
@@ -567,7 +569,7 @@ void HostTerminal::run() {
         };
         const bool holding = !pending_.empty();
         if (decoder.pending()) until(lastByte + ESCAPE_DELAY);
-        if (framePending_) until(lastFrame_ + FRAME_INTERVAL);
+        if (framePending_) until(frameDue_);
         if (killAt) until(killAt);
         if (holding) until(now + 5'000'000);
         // In the background: a shell's fg sends SIGCONT, but a look now and
@@ -660,11 +662,16 @@ void HostTerminal::run() {
                 framePending_ = true;
             }
             now = monotonic();
-            if (now - lastFrame_ >= FRAME_INTERVAL) {
+            // The pointer as the driver published it last, read without the
+            // interrupt lock: a frame never carries a stale pointer that a
+            // later frame alone would mend.
+            const PointerLook pointer =
+                PointerLook::unpacked(machine_->video.pointerLook.load(std::memory_order_acquire));
+            frameDue_ = std::max(lastFrame_ + FRAME_INTERVAL, pointerSettledAt(pointer, now));
+            if (now >= frameDue_) {
                 renderedGeneration_.store(generation);
-                // A frame drawn without a fresh look at the pointer is drawn
-                // again shortly: nothing else would redraw a still screen.
-                framePending_ = !draw();
+                draw(pointer);
+                framePending_ = false;
                 lastFrame_ = now;
             } else {
                 framePending_ = true;
@@ -846,11 +853,25 @@ void HostTerminal::drawNotice() {
     refresh();
 }
 
-bool HostTerminal::draw() {
+// A pointer the last frame showed that the program hides now is most often
+// hidden for a moment, for a write under it (the toolkit hides it around
+// every write): the frame waits up to one frame interval for it to come back,
+// so that a screen and its pointer reach the terminal in one frame, not the
+// text first and the pointer alone after it.
+Nanos HostTerminal::pointerSettledAt(const PointerLook& look, Nanos now) {
+    if (look.shown || !pointer_.shown) {
+        pointerHiddenSince_ = 0;
+        return now;
+    }
+    if (pointerHiddenSince_ == 0) pointerHiddenSince_ = now;
+    return pointerHiddenSince_ + FRAME_INTERVAL;
+}
+
+void HostTerminal::draw(const PointerLook& pointer) {
     if (LINES < 25 || COLS < 80) {
         tooSmall_ = true;
         drawNotice();
-        return true;
+        return;
     }
     if (tooSmall_) {
         tooSmall_ = false;
@@ -866,14 +887,7 @@ bool HostTerminal::draw() {
         changed = true;
     }
 
-    // The pointer, read under the interrupt lock when it is free (a busy
-    // foreground keeps the last known one until the next frame).
-    std::recursive_mutex& lock = machine_->interruptLock();
-    const bool pointerRead = lock.try_lock();
-    if (pointerRead) {
-        pointer_ = PointerLook::of(machine_->mouse);
-        lock.unlock();
-    }
+    pointer_ = pointer;
     const bool blink = v.blink.load();
     const bool all = !drawnValid_ || blink != drawnBlink_;
     drawnValid_ = true;
@@ -945,7 +959,6 @@ bool HostTerminal::draw() {
         move(24, 79);
     }
     if (changed) refresh();
-    return pointerRead;
 }
 
 }  // namespace tpx

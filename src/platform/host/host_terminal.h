@@ -106,8 +106,10 @@ private:
     void leaveFullScreen();
     void setUpColours();
     void applyPalette(bool all);
-    // False when the pointer could not be read (the frame is to be redrawn).
-    bool draw();
+    // One frame, with the pointer of its moment.
+    void draw(const PointerLook& pointer);
+    // When the next frame may be drawn as far as the pointer is concerned.
+    Nanos pointerSettledAt(const PointerLook& look, Nanos now);
     void drawNotice();
     // The start's wait for room (terminal thread): opens it with 0 (run)
     // or an exit code.
@@ -179,14 +181,16 @@ private:
     // screen library itself.
     std::mutex screenMutex_;
     Nanos lastFrame_ = 0;
-    bool framePending_ = false;  // a frame is owed once FRAME_INTERVAL has passed
+    bool framePending_ = false;  // a frame is owed from frameDue_ on
+    Nanos frameDue_ = 0;
     // Rendering state.
     Palette palette_{};
     int pairBase_ = 1, pairStride_ = 16;
     int cursorStyle_ = -1;  // last cursor style sent
     const char* cursorStyleCap_ = nullptr;
     int cursorVisible_ = -1;
-    PointerLook pointer_;
+    PointerLook pointer_;  // as the last frame drew it
+    Nanos pointerHiddenSince_ = 0;
     // What the terminal shows now: only cells that differ are drawn again,
     // and nothing is sent when nothing differs.
     std::array<std::uint16_t, 25 * 80> drawnCells_{};

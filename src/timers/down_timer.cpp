@@ -30,13 +30,9 @@ constexpr std::uint8_t LABEL_ATTR = 0x1F, LABEL_MONO = 0x07;
 
 constexpr std::uint16_t NEVER_STARTED = 15;
 
-constexpr auto L_START1 = "  1`71 Start "_cp;
-constexpr auto L_START2 = "  2`71 Start "_cp;
-constexpr auto L_BOTH = "   B`71oth   "_cp;
-
-const CommandBar START1_BAR{L_START1, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar START2_BAR{L_START2, 1, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar BOTH_BAR{L_BOTH, 1, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar START1_BAR{START_1_LABEL, 1, 7, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar START2_BAR{START_2_LABEL, 1, 23, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar BOTH_BAR{BOTH_LABEL, 1, 39, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 const CommandBar START_BARS[2] = {START1_BAR, START2_BAR};
 
 // Labels here are in 1Fh, not the work area's own attribute.

@@ -339,12 +339,8 @@ bool playGame(Program& p, int quarter) {
     clearPad(p);
     // Start is usable once the run has begun (an S typed in the wait for
     // the clock's second waits for it in the keyboard buffer).
-    drawRunBar(p, STRIP_START_BAR, false);
-    drawRunBar(p, STRIP_TIMEOUT_BAR, false);
-    drawRunBar(p, STRIP_RESTART_BAR, false);
-    drawRunBar(p, STRIP_INFO_BAR, false);
-    drawRunBar(p, STRIP_DO_AGAIN_BAR, false);
-    drawRunBar(p, STRIP_ESCAPE_BAR, true);
+    drawRunBars(p, {{STRIP_START_BAR, false}, {STRIP_TIMEOUT_BAR, false}, {STRIP_RESTART_BAR, false},
+                    {STRIP_INFO_BAR, false}, {STRIP_DO_AGAIN_BAR, false}, {STRIP_ESCAPE_BAR, true}});
     hideMouse(p);
     startClockTickInterrupt(p, TickHandler::Game);
     beginRun(p);

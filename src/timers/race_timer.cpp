@@ -82,12 +82,8 @@ bool timeRace(Program& p) {
     t.finishKeysLeft = FINISHER_COUNT;
     p.m.enableInterrupts();
     installKeyboardHandler(p, KeyHandler::RaceBeforeStart);
-    drawRunBar(p, STRIP_START_BAR, true);
-    drawRunBar(p, TIME_BAR, false);
-    drawRunBar(p, STRIP_STOP_BAR, false);
-    drawRunBar(p, STRIP_INFO_BAR, false);
-    drawRunBar(p, STRIP_DO_AGAIN_BAR, false);
-    drawRunBar(p, STRIP_ESCAPE_BAR, true);
+    drawRunBars(p, {{STRIP_START_BAR, true}, {TIME_BAR, false}, {STRIP_STOP_BAR, false}, {STRIP_INFO_BAR, false},
+                    {STRIP_DO_AGAIN_BAR, false}, {STRIP_ESCAPE_BAR, true}});
 
     // Armed: T does nothing before the start.
     for (;;) {
@@ -157,10 +153,7 @@ bool timeRace(Program& p) {
     showElapsed(p, 1, shown);
     reportRace(p, shown, false);
     reportRunEnds(p);
-    drawRunBar(p, TIME_BAR, false);
-    drawRunBar(p, STRIP_STOP_BAR, false);
-    drawRunBar(p, STRIP_INFO_BAR, true);
-    drawRunBar(p, STRIP_DO_AGAIN_BAR, true);
+    drawRunBars(p, {{TIME_BAR, false}, {STRIP_STOP_BAR, false}, {STRIP_INFO_BAR, true}, {STRIP_DO_AGAIN_BAR, true}});
     flushKeyboard(p);
     showMouse(p);
     return true;

@@ -34,6 +34,10 @@ void drawRunBar(Program& p, const CommandBar& bar, bool active) {
     drawBar(p, COMMAND_STRIP, bar, active ? Look::Normal : Look::Pressed);
 }
 
+void drawRunBars(Program& p, std::initializer_list<RunBarLook> bars) {
+    for (const RunBarLook& b : bars) drawRunBar(p, b.bar, b.active);
+}
+
 void saveCommandStrip(Program& p) { saveUnder(p, COMMAND_STRIP, false); }
 void restoreCommandStrip(Program& p) { restoreUnder(p, COMMAND_STRIP, false); }
 

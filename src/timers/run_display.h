@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "text/cp437.h"
 #include "timing/precision.h"
@@ -22,6 +23,12 @@ inline constexpr std::uint8_t RUN_BAR_WIDTH = 10;
 
 // Active bars in the normal look, inactive ones pressed.
 void drawRunBar(Program& p, const CommandBar& bar, bool active);
+struct RunBarLook {
+    const CommandBar& bar;
+    bool active;
+};
+// The bars of one moment of a run, in order.
+void drawRunBars(Program& p, std::initializer_list<RunBarLook> bars);
 // The strip's cells, kept while a name entry uses it.
 void saveCommandStrip(Program& p);
 void restoreCommandStrip(Program& p);
@@ -30,6 +37,10 @@ void restoreCommandStrip(Program& p);
 inline constexpr auto INFO_LABEL = "   I`71nfo   "_cp;
 inline constexpr auto DO_AGAIN_LABEL = " D`71o Again "_cp;
 inline constexpr auto ESCAPE_LABEL = "  Esc`71ape  "_cp;
+// The up and down timers' start keys of timer 1, timer 2 and both.
+inline constexpr auto START_1_LABEL = "  1`71 Start "_cp;
+inline constexpr auto START_2_LABEL = "  2`71 Start "_cp;
+inline constexpr auto BOTH_LABEL = "   B`71oth   "_cp;
 // The lap and split timers add Report, File and Prt File.
 inline constexpr auto REPORT_LABEL = "  R`71eport  "_cp;
 inline constexpr auto FILE_LABEL = "   F`71ile   "_cp;

@@ -30,15 +30,12 @@ constexpr std::uint8_t HIGHLIGHT = RUN_VALUE_ATTR, HIGHLIGHT_MONO = RUN_VALUE_MO
 constexpr std::uint8_t PLAIN = RUN_LABEL_ATTR, PLAIN_MONO = RUN_LABEL_MONO;
 constexpr std::uint16_t NEVER_STARTED = 15, SHOWN_STARTED = 0, SHOWN_STOPPED = 0xFFFF;
 
-constexpr auto START_1 = "  1`71 Start "_cp;
-constexpr auto START_2 = "  2`71 Start "_cp;
-constexpr auto BOTH = "   B`71oth   "_cp;
 constexpr auto STOP_1 = "  1`71 Stop  "_cp;
 constexpr auto STOP_2 = "  2`71 Stop  "_cp;
 
-const CommandBar START_1_BAR{START_1, 1, 3, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar START_2_BAR{START_2, 1, 17, RUN_BAR_ATTR, RUN_BAR_WIDTH};
-const CommandBar BOTH_BAR{BOTH, 1, 31, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar START_1_BAR{START_1_LABEL, 1, 3, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar START_2_BAR{START_2_LABEL, 1, 17, RUN_BAR_ATTR, RUN_BAR_WIDTH};
+const CommandBar BOTH_BAR{BOTH_LABEL, 1, 31, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 const CommandBar ESCAPE_BAR{ESCAPE_LABEL, 1, 45, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 const CommandBar STOP_1_BAR{STOP_1, 3, 3, RUN_BAR_ATTR, RUN_BAR_WIDTH};
 const CommandBar STOP_2_BAR{STOP_2, 3, 17, RUN_BAR_ATTR, RUN_BAR_WIDTH};
@@ -101,14 +98,8 @@ void drawEventTimerScreen(Program& p) {
 
 // The bars before the first start.
 void drawArmedBars(Program& p) {
-    drawRunBar(p, START_1_BAR, true);
-    drawRunBar(p, START_2_BAR, true);
-    drawRunBar(p, BOTH_BAR, true);
-    drawRunBar(p, ESCAPE_BAR, true);
-    drawRunBar(p, STOP_1_BAR, false);
-    drawRunBar(p, STOP_2_BAR, false);
-    drawRunBar(p, INFO_BAR, false);
-    drawRunBar(p, DO_AGAIN_BAR, false);
+    drawRunBars(p, {{START_1_BAR, true}, {START_2_BAR, true}, {BOTH_BAR, true}, {ESCAPE_BAR, true}, {STOP_1_BAR, false},
+                    {STOP_2_BAR, false}, {INFO_BAR, false}, {DO_AGAIN_BAR, false}});
 }
 
 // Timer 1 or 2 for the window title and the live file.

@@ -447,9 +447,7 @@ void startRun(Program& p) {
         t.warningEnabled = OFF;
         t.warningDue.store(0);
     }
-    startTickInterrupt(p, d.gameMode ? TickHandler::Game : TickHandler::CountDown);
-    beginRun(p);
-    reportRunBegins(p);
+    startTimerRun(p, d.gameMode ? TickHandler::Game : TickHandler::CountDown);
 }
 
 // After the run: Info, Do Again or Escape. True for Do Again.

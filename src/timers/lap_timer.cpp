@@ -165,9 +165,7 @@ bool timeLaps(Program& p) {
     drawRunBar(p, STRIP_STOP_BAR, false);
     drawRecordRunBars(p, false);
     hideMouse(p);
-    startTickInterrupt(p);
-    beginRun(p);
-    reportRunBegins(p);
+    startTimerRun(p);
     p.m.disableInterrupts();
     t.lapsLeft = RUN_MAX_LAPS;
     p.m.enableInterrupts();

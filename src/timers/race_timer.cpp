@@ -73,9 +73,7 @@ bool timeRace(Program& p) {
     clearPad(p);
     hideMouse(p);
     t.selectedPrecision = MEDIUM;
-    startTickInterrupt(p);
-    beginRun(p);
-    reportRunBegins(p);
+    startTimerRun(p);
     // The bars once the handler takes their keys: an S typed in the wait for
     // the clock's second found an empty pad and is dropped.
     p.m.disableInterrupts();

@@ -102,6 +102,18 @@ AfterRun afterRunChoice(Program& p, const RecordRunActions& actions) {
     }
 }
 
+void startTimerRun(Program& p) {
+    startTickInterrupt(p);
+    beginRun(p);
+    reportRunBegins(p);
+}
+
+void startTimerRun(Program& p, TickHandler handler) {
+    startTickInterrupt(p, handler);
+    beginRun(p);
+    reportRunBegins(p);
+}
+
 bool readyToRun(Program& p, PrecisionLevel level) {
     if (!requireCalibration(p, level)) return false;
     const SyncResult sync = synchronizeClock(p);

@@ -7,6 +7,7 @@
 
 #include "text/cp437.h"
 #include "timing/precision.h"
+#include "timing/tick_engine.h"
 #include "timing/wide_arithmetic.h"
 #include "ui/screen.h"
 
@@ -78,6 +79,11 @@ struct RecordRunActions {
     void (*printFile)(Program&);
 };
 AfterRun afterRunChoice(Program& p, const RecordRunActions& actions);
+
+// The run's tick (at the selected level, or with the run's own handler)
+// and its start at the clock's next second, which the status service hears.
+void startTimerRun(Program& p);
+void startTimerRun(Program& p, TickHandler handler);
 
 // Before a timer's run: the level's calibration (without it, its program
 // error) and the clock synchronisation; false when either ends the run.

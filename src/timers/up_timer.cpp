@@ -156,9 +156,7 @@ bool timeEvents(Program& p) {
     TimingState& t = p.timing;
     clearPad(p);
     hideMouse(p);
-    startTickInterrupt(p);
-    beginRun(p);
-    reportRunBegins(p);
+    startTimerRun(p);
     // The bars once the handler takes their keys: a key typed in the wait
     // for the clock's second found an empty pad and is dropped.
     installKeyboardHandler(p, KeyHandler::UpBeforeStart);

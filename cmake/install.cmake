@@ -29,8 +29,10 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/packaging/copyri
         DESTINATION ${TPX_DOC_DIR})
 
 # The Debian package: temporix_<version>_<architecture>.deb. Its Depends
-# come from the libraries the programs link (dpkg-shlibdeps); the sound
-# library is loaded at run time only when there, so it is a recommendation.
+# come from the libraries the programs link (dpkg-shlibdeps), and by hand the
+# overlay page's HTTP library, which they load at run time (TPX_OVERLAY; the
+# version of the header they are built with). The sound library is loaded at
+# run time only when there, so it is a recommendation.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME temporix)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -50,6 +52,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TPX_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libmicrohttpd12 (>= ${MHD_VERSION})")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libpulse0)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)

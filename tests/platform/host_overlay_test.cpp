@@ -1,7 +1,7 @@
 // The overlay page's server on the host: its setting, its texts, the three
 // URLs during a simulated run (the figures the live file gets), the stream's
-// framing and keep-alive, the limits (405, 431, 503) and a client that
-// never reads.
+// framing and keep-alive, the limits (405, 431, 503), a client that never
+// reads, and the HTTP library loaded by name.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -614,6 +614,27 @@ TEST(HostOverlay, APortInUseIsAnError) {
     EXPECT_TRUE(stream.readAll(2.0));
     EXPECT_NE(stream.in.find("\r\n0\r\n\r\n"), std::string::npos);  // the stream's end
     EXPECT_TRUE(second.start(a, error)) << error;
+}
+
+// The library is loaded by name when a server starts: one that is missing,
+// or that lacks a function the server calls, is one line saying which.
+TEST(HostOverlay, TheHttpLibraryLoadsOrSaysWhyNot) {
+    std::string error;
+    EXPECT_TRUE(httpLibraryLoads(HTTP_LIBRARY, error)) << error;
+    const struct {
+        const char* soname;
+        const char* says;
+    } cases[] = {
+        {"libtpx-no-such-http.so.1", "libtpx-no-such-http.so.1: cannot open shared object file"},
+        {"libm.so.6", "libm.so.6: undefined symbol: MHD_start_daemon"},
+    };
+    for (const auto& c : cases) {
+        error.clear();
+        EXPECT_FALSE(httpLibraryLoads(c.soname, error)) << c.soname;
+        EXPECT_EQ(error.rfind("cannot load the HTTP library: ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #include "platform/host/host_overlay.h"
 
 #include <arpa/inet.h>
-#include <poll.h>
+#include <dlfcn.h>
 #include <microhttpd.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <pthread.h>
 #include <signal.h>
@@ -16,6 +17,8 @@
 #include <cstdio>
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <type_traits>
 
 #include "platform/host/host_settings.h"
 #include "platform/host/host_status.h"
@@ -277,6 +280,91 @@ body { color: @COLOR@; font-family: @FONT@; font-size: @SIZE@; line-height: 1.1;
     return page;
 }
 
+// ---- the HTTP library ----------------------------------------------------
+
+namespace {
+
+// The library's functions the server calls. The header gives their types
+// only: the library is opened when a server first starts, not linked, so a
+// program run without TPX_OVERLAY maps neither it nor the TLS libraries it
+// brings along (their pages are most of its idle memory otherwise).
+struct HttpApi {
+    void* lib = nullptr;
+    decltype(&MHD_start_daemon) start_daemon = nullptr;
+    decltype(&MHD_stop_daemon) stop_daemon = nullptr;
+    decltype(&MHD_get_connection_info) get_connection_info = nullptr;
+    decltype(&MHD_lookup_connection_value) lookup_connection_value = nullptr;
+    decltype(&MHD_create_response_from_buffer) create_response_from_buffer = nullptr;
+    decltype(&MHD_create_response_from_callback) create_response_from_callback = nullptr;
+    decltype(&MHD_add_response_header) add_response_header = nullptr;
+    decltype(&MHD_queue_response) queue_response = nullptr;
+    decltype(&MHD_destroy_response) destroy_response = nullptr;
+    decltype(&MHD_suspend_connection) suspend_connection = nullptr;
+    decltype(&MHD_resume_connection) resume_connection = nullptr;
+};
+
+std::unique_ptr<HttpApi> openHttpApi(const char* soname, std::string& error) {
+    void* lib = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        const char* why = ::dlerror();
+        error = std::string("cannot load the HTTP library: ") + (why ? why : soname);
+        return nullptr;
+    }
+    auto api = std::make_unique<HttpApi>();
+    api->lib = lib;
+    bool found = true;
+    const auto resolve = [&](auto& fn, const char* name) {
+        if (!found) return;
+        void* p = ::dlsym(lib, name);
+        if (!p) {
+            const char* why = ::dlerror();
+            error = std::string("cannot load the HTTP library: ") + (why ? why : name);
+            found = false;
+            return;
+        }
+        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(p);
+    };
+    resolve(api->start_daemon, "MHD_start_daemon");
+    resolve(api->stop_daemon, "MHD_stop_daemon");
+    resolve(api->get_connection_info, "MHD_get_connection_info");
+    resolve(api->lookup_connection_value, "MHD_lookup_connection_value");
+    resolve(api->create_response_from_buffer, "MHD_create_response_from_buffer");
+    resolve(api->create_response_from_callback, "MHD_create_response_from_callback");
+    resolve(api->add_response_header, "MHD_add_response_header");
+    resolve(api->queue_response, "MHD_queue_response");
+    resolve(api->destroy_response, "MHD_destroy_response");
+    resolve(api->suspend_connection, "MHD_suspend_connection");
+    resolve(api->resume_connection, "MHD_resume_connection");
+    if (!found) {
+        ::dlclose(lib);
+        return nullptr;
+    }
+    return api;
+}
+
+// Set by the first server that starts and kept for the process (the
+// library stays mapped): every call into the library comes after it, from
+// a server that started.
+const HttpApi* mhd = nullptr;
+
+bool loadHttpApi(std::string& error) {
+    static std::mutex m;
+    static std::unique_ptr<HttpApi> loaded;
+    std::lock_guard<std::mutex> g(m);
+    if (!loaded) loaded = openHttpApi(HTTP_LIBRARY, error);
+    mhd = loaded.get();
+    return mhd != nullptr;
+}
+
+}  // namespace
+
+bool httpLibraryLoads(const char* soname, std::string& error) {
+    const auto api = openHttpApi(soname, error);
+    if (!api) return false;
+    ::dlclose(api->lib);
+    return true;
+}
+
 // ---- the server ----------------------------------------------------------
 
 struct HostOverlay::Stream {
@@ -304,7 +392,7 @@ struct OverlayCallbacks {
             // What the page needs fits many times over; a client that reads
             // nothing holds no more of this machine's memory, and is seen
             // stalled (then closed) that much sooner.
-            if (const MHD_ConnectionInfo* fd = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD)) {
+            if (const MHD_ConnectionInfo* fd = mhd->get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD)) {
                 const int bytes = HostOverlay::SEND_BUFFER;
                 ::setsockopt(fd->connect_fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
             }
@@ -326,21 +414,21 @@ struct OverlayCallbacks {
     static MHD_Result send(MHD_Connection* c, unsigned status, const std::string& body, const char* type,
                            const char* policy, bool close = false, const char* allow = nullptr) {
         MHD_Response* r =
-            MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
+            mhd->create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
         if (!r) return MHD_NO;
         decorate(r, type, policy);
-        if (close) MHD_add_response_header(r, MHD_HTTP_HEADER_CONNECTION, "close");
-        if (allow) MHD_add_response_header(r, MHD_HTTP_HEADER_ALLOW, allow);
-        if (status == MHD_HTTP_SERVICE_UNAVAILABLE) MHD_add_response_header(r, MHD_HTTP_HEADER_RETRY_AFTER, "2");
-        const MHD_Result q = MHD_queue_response(c, status, r);
-        MHD_destroy_response(r);
+        if (close) mhd->add_response_header(r, MHD_HTTP_HEADER_CONNECTION, "close");
+        if (allow) mhd->add_response_header(r, MHD_HTTP_HEADER_ALLOW, allow);
+        if (status == MHD_HTTP_SERVICE_UNAVAILABLE) mhd->add_response_header(r, MHD_HTTP_HEADER_RETRY_AFTER, "2");
+        const MHD_Result q = mhd->queue_response(c, status, r);
+        mhd->destroy_response(r);
         return q;
     }
 
     static void decorate(MHD_Response* r, const char* type, const char* policy) {
-        MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, type);
-        MHD_add_response_header(r, "Content-Security-Policy", policy);
-        for (const auto& h : SECURITY_HEADERS) MHD_add_response_header(r, h[0], h[1]);
+        mhd->add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, type);
+        mhd->add_response_header(r, "Content-Security-Policy", policy);
+        for (const auto& h : SECURITY_HEADERS) mhd->add_response_header(r, h[0], h[1]);
     }
 
     static std::string nonce() {
@@ -363,7 +451,7 @@ struct OverlayCallbacks {
     static MHD_Result request(void* cls, MHD_Connection* c, const char* url, const char* method, const char*,
                               const char*, size_t*, void**) {
         HostOverlay& o = *static_cast<HostOverlay*>(cls);
-        const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        const MHD_ConnectionInfo* info = mhd->get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
         const bool admitted = info && info->socket_context == &ADMITTED;
         // Answered on the first call, before any body: none is ever read.
         if (!admitted)
@@ -377,7 +465,7 @@ struct OverlayCallbacks {
         if (path == "/") {
             OverlayLook look;
             for (const char* name : {"font", "size", "color", "bg"})
-                if (const char* v = MHD_lookup_connection_value(c, MHD_GET_ARGUMENT_KIND, name))
+                if (const char* v = mhd->lookup_connection_value(c, MHD_GET_ARGUMENT_KIND, name))
                     applyLookParameter(look, name, v);
             const std::string n = nonce();
             const std::string policy = "default-src 'none'; style-src 'nonce-" + n + "'; script-src 'nonce-" + n +
@@ -397,7 +485,7 @@ struct OverlayCallbacks {
             auto* st = new HostOverlay::Stream;
             st->overlay = &o;
             st->connection = c;
-            if (const MHD_ConnectionInfo* fd = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD))
+            if (const MHD_ConnectionInfo* fd = mhd->get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD))
                 st->fd = fd->connect_fd;
             {
                 std::lock_guard<std::mutex> g(o.mutex_);
@@ -408,14 +496,14 @@ struct OverlayCallbacks {
                 }
                 o.streams_.push_back(st);
             }
-            MHD_Response* r = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 4096, &read, st, &release);
+            MHD_Response* r = mhd->create_response_from_callback(MHD_SIZE_UNKNOWN, 4096, &read, st, &release);
             if (!r) {
                 release(st);
                 return MHD_NO;
             }
             decorate(r, "text/event-stream; charset=utf-8", DATA_POLICY);
-            const MHD_Result q = MHD_queue_response(c, MHD_HTTP_OK, r);
-            MHD_destroy_response(r);
+            const MHD_Result q = mhd->queue_response(c, MHD_HTTP_OK, r);
+            mhd->destroy_response(r);
             return q;
         }
         return send(c, MHD_HTTP_NOT_FOUND, "Not here: the overlay page is /, its stream /events, its figures /live.json.\n",
@@ -439,7 +527,7 @@ struct OverlayCallbacks {
                 // Nothing to say: off the library's loop until the pacer
                 // has something (or a keep-alive is due).
                 st.suspended = true;
-                MHD_suspend_connection(st.connection);
+                mhd->suspend_connection(st.connection);
                 o.cv_.notify_all();
                 o.wakePacer();
                 return 0;
@@ -489,6 +577,7 @@ std::string HostOverlay::nextChunk(Stream& st, Nanos now) {
 HostOverlay::~HostOverlay() { stop(); }
 
 bool HostOverlay::start(const OverlayAddress& a, std::string& error) {
+    if (!loadHttpApi(error)) return false;
     const int fd = ::socket(a.address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         error = "cannot open a socket for " + a.text + ": " + std::strerror(errno);
@@ -520,7 +609,7 @@ bool HostOverlay::start(const OverlayAddress& a, std::string& error) {
     sigset_t all, old;
     sigfillset(&all);
     ::pthread_sigmask(SIG_BLOCK, &all, &old);
-    daemon_ = MHD_start_daemon(
+    daemon_ = mhd->start_daemon(
         MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr,
         &OverlayCallbacks::request, this, MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_EXTERNAL_LOGGER,
         &OverlayCallbacks::log, nullptr, MHD_OPTION_NOTIFY_CONNECTION, &OverlayCallbacks::connection, this,
@@ -599,7 +688,7 @@ void HostOverlay::pace() {
         if (!due.empty()) {
             // Outside the lock: the library's thread takes it in the readers.
             lock.unlock();
-            for (MHD_Connection* c : due) MHD_resume_connection(c);
+            for (MHD_Connection* c : due) mhd->resume_connection(c);
             lock.lock();
             continue;
         }
@@ -644,7 +733,7 @@ void HostOverlay::stop() {
                                 [](const Stream* st) { return st->suspended || st->awaitingReader; });
         });
     }
-    MHD_stop_daemon(daemon_);
+    mhd->stop_daemon(daemon_);
     daemon_ = nullptr;
     ::close(wakeFd_);
     wakeFd_ = -1;

@@ -4,6 +4,7 @@
 // the page, "/events" a Server-Sent Events stream of the figures and the
 // alarms, "/live.json" the figures now.
 //
+// The HTTP library is loaded only when a server starts (see HTTP_LIBRARY).
 // The server runs in the HTTP library's own thread and a pacing thread of
 // this module; the program only hands over its reports (a copy under a
 // mutex), so no client, however slow, delays a tick, a key or a redraw.
@@ -69,6 +70,13 @@ std::string sseMessage(const char* event, const std::string& data);
 // Content-Security-Policy allows, nothing else runs.
 std::string overlayPage(const OverlayLook& look, const std::string& nonce);
 
+// The HTTP library's run-time name. The first server to start opens it, and
+// a start fails with the reason when it cannot be loaded.
+inline constexpr const char* HTTP_LIBRARY = "libmicrohttpd.so.12";
+// Whether `soname` loads with every function the server calls; false with
+// one line saying why. The library is not kept open.
+bool httpLibraryLoads(const char* soname, std::string& error);
+
 class HostOverlay {
 public:
     // Connections served at once; one more is answered 503 and closed.
@@ -101,8 +109,9 @@ public:
     HostOverlay(const HostOverlay&) = delete;
     HostOverlay& operator=(const HostOverlay&) = delete;
 
-    // Binds and starts serving; false with the reason (the address cannot
-    // be bound, the port is in use).
+    // Loads the HTTP library, binds and starts serving; false with the
+    // reason (the library cannot be loaded, the address cannot be bound,
+    // the port is in use).
     bool start(const OverlayAddress& address, std::string& error);
     bool running() const { return daemon_ != nullptr; }
     // The port it listens on (the one chosen when asked for port 0).

@@ -29,8 +29,11 @@ ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
 # The PDF printer writes into the PDF folder of the job's user.
 pdf_dir="$(getent passwd "$(id -un)" | cut -d: -f6)/PDF"
 mkdir -p "$pdf_dir"
-before="$E2E_DIR/pdfs-before"
-ls "$pdf_dir" >"$before" 2>/dev/null
+# The PDFs of this run are those written after this stamp: the printer names
+# them after the job's number, which a scheduler of its own starts at 1 each
+# run, so a name alone may be one an earlier run left.
+since="$E2E_DIR/pdfs-since"
+touch "$since"
 
 # ---- the scheduler ----------------------------------------------------------------
 cups="$E2E_DIR/cups"
@@ -112,7 +115,7 @@ keys Escape
 check "the program ends" wait_for 'EXIT=0' 20
 
 # ---- the printed PDF -----------------------------------------------------------------
-new_pdfs() { ls "$pdf_dir" 2>/dev/null | grep -vxF -f "$before" | grep '\.pdf$'; }
+new_pdfs() { find "$pdf_dir" -maxdepth 1 -name '*.pdf' -newer "$since" -printf '%f\n' 2>/dev/null; }
 # pdfs_done N: N new PDFs and no job left in the queue.
 pdfs_done() { [ "$(new_pdfs | wc -l)" -ge "$1" ] && [ -z "$(lpstat -o 2>/dev/null)" ]; }
 find_pdf() {
@@ -130,7 +133,8 @@ check "... and the box drawing" grep -q '╔════' "$text"
 # ---- one print is one job ----------------------------------------------------------------
 # The two-page lap report of F8 under /P (a pause between its pages longer
 # than any idle rule), then two Print Screens: three jobs, three PDFs.
-[ -n "$new_pdf" ] && echo "$new_pdf" >>"$before"
+[ -n "$new_pdf" ] && rm -f "$pdf_dir/$new_pdf"
+new_pdf=""
 fixtures="$(cd "$(dirname "$0")/../fixtures" && pwd)"
 cp "$fixtures/lap_low_91.lap" "$data/TPX16.LAP"
 keys "clear; CUPS_SERVER=$CUPS_SERVER TPX_PRINTER='|lp -d PDF' TPX_DATA_DIR=$data $prog /P; echo EXIT=\$?" Enter
@@ -152,8 +156,19 @@ jobs_seen() { [ "$(lpstat -W all -o 2>/dev/null | wc -l)" -ge "$1" ]; }
 known=$(lpstat -W all -o 2>/dev/null | wc -l)
 keys F12
 check "the first Print Screen is a job" retrying_timeouts 10 jobs_seen $((known + 1))
-keys F12
-check "the second is another" retrying_timeouts 10 jobs_seen $((known + 2))
+# Print Screen is refused while one still prints, and the first prints until
+# its lp has exited, a moment after the scheduler lists its job: the second
+# goes once lp is gone, and again only if the scheduler has not seen it.
+second_print_screen() {
+    local try i
+    for try in 1 2 3; do
+        for i in $(seq 1 100); do pgrep -x lp >/dev/null || break; sleep 0.05; done
+        keys F12
+        retrying_timeouts 3 jobs_seen $((known + 2)) && return 0
+    done
+    return 1
+}
+check "the second is another" second_print_screen
 check "two PDFs for them" eval 'for i in $(seq 1 600); do pdfs_done 3 && break; sleep 0.1; done; pdfs_done 3'
 keys Escape
 check "the program ends" wait_for 'EXIT=0' 20

@@ -382,7 +382,11 @@ std::uint8_t Machine::in(std::uint16_t port) {
         case 0xA1: return pic.slaveMask;
         case 0x60: return keyboard.data;
         case 0x61: return static_cast<std::uint8_t>((timer.port61 & 0x03) | (keyboard.port61 & 0x80));
-        case 0x71: return rtc.readRegister(backend.now(), rtc.index);
+        case 0x71: {
+            // The status registers do not depend on the time of day.
+            const std::uint8_t reg = rtc.index;
+            return rtc.readRegister(reg >= 0x0A && reg <= 0x0D ? 0 : backend.now(), reg);
+        }
         case 0x3BA:
             // A Hercules card's vertical retrace bit toggles; an MDA's stays.
             retraceBit_ ^= 0x80;

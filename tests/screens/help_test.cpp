@@ -267,6 +267,23 @@ TEST(HelpScreen, F1OnTheMainMenuOpensTheFirstPageAndPagesOn) {
     EXPECT_EQ(timeItem, str("►    Time    ◄"_cp));
 }
 
+// Keys typed ahead turn their pages as they came, within a couple of
+// milliseconds, not one page a timer tick.
+TEST(HelpScreen, KeysTypedAheadTurnTheirPagesAtOnce) {
+    Simulation sim;
+    answeredPs2(sim);
+    sim.key(2.0, KEY_F1);
+    sim.keys(3.0, {KEY_PGDN, KEY_PGDN, KEY_PGDN, KEY_PGDN, KEY_PGDN}, 0.0);
+    int soon = -1, later = -1;
+    sim.at(3.002, [&] { soon = pageShown(sim); });
+    sim.at(3.5, [&] { later = pageShown(sim); });
+    sim.key(4.0, KEY_ESC);
+    sim.key(5.0, KEY_ESC);
+    runProgram(sim);
+    EXPECT_EQ(soon, 5);
+    EXPECT_EQ(later, 5);
+}
+
 TEST(HelpScreen, NoPageBeforeTheFirstOrAfterTheLast) {
     HelpWindow w;
     std::vector<int> pages;

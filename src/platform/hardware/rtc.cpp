@@ -76,6 +76,18 @@ Nanos RealTimeClock::nextSecondAfter(Nanos t) const {
 }
 
 std::uint8_t RealTimeClock::readRegister(Nanos t, std::uint8_t reg) {
+    // The status registers first: a tick handler reads C on every tick.
+    switch (reg) {
+        case 0x0A: return regA & 0x7F;
+        case 0x0B: return regB;
+        case 0x0C: {
+            std::uint8_t c = regC;
+            regC = 0;
+            return c;
+        }
+        case 0x0D: return valid ? 0x80 : 0x00;
+        default: break;
+    }
     CivilTime ct = civil(t);
     switch (reg) {
         case 0x00: return toBcd(static_cast<unsigned>(ct.second));
@@ -85,14 +97,6 @@ std::uint8_t RealTimeClock::readRegister(Nanos t, std::uint8_t reg) {
         case 0x07: return toBcd(static_cast<unsigned>(ct.day));
         case 0x08: return toBcd(static_cast<unsigned>(ct.month));
         case 0x09: return toBcd(static_cast<unsigned>(ct.year % 100));
-        case 0x0A: return regA & 0x7F;
-        case 0x0B: return regB;
-        case 0x0C: {
-            std::uint8_t c = regC;
-            regC = 0;
-            return c;
-        }
-        case 0x0D: return valid ? 0x80 : 0x00;
         case 0x32: return toBcd(static_cast<unsigned>(ct.year / 100));
         default: return 0;
     }

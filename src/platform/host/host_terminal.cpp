@@ -958,6 +958,8 @@ void HostTerminal::draw(const PointerLook& pointer) {
         }
         move(24, 79);
     }
+    // A hidden cursor is not moved back after each frame: one write less.
+    leaveok(stdscr, visible ? FALSE : TRUE);
     if (changed) refresh();
 }
 

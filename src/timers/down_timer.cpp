@@ -176,7 +176,8 @@ void drawRunScreen(Program& p) {
     clearWorkArea(p);
     drawSeparator(p);
     restoreUnder(p, setUpArea(p), false);
-    // The start bars are usable once the run has begun (normalRun, gameRun).
+    // The start bars and Escape are usable once the run has begun (normalRun,
+    // gameRun): a key typed in the wait for the clock's second is flushed.
     if (p.timers.gameMode) {
         for (const CommandBar& bar : {STRIP_START_BAR, STRIP_TIMEOUT_BAR, STRIP_RESTART_BAR}) drawRunBar(p, bar, false);
     } else {
@@ -184,7 +185,7 @@ void drawRunScreen(Program& p) {
     }
     drawRunBar(p, STRIP_INFO_BAR, false);
     drawRunBar(p, STRIP_DO_AGAIN_BAR, false);
-    drawRunBar(p, STRIP_ESCAPE_BAR, true);
+    drawRunBar(p, STRIP_ESCAPE_BAR, false);
     hideMouse(p);
 }
 
@@ -268,6 +269,7 @@ RunEnd normalRun(Program& p) {
     drawRunBar(p, START1_BAR, used(p, 0));
     drawRunBar(p, START2_BAR, used(p, 1));
     drawRunBar(p, BOTH_BAR, used(p, 0) && used(p, 1));
+    drawRunBar(p, STRIP_ESCAPE_BAR, true);
     // Waiting for the first start: the handler sets the running flags at the
     // key itself and hands over to downRunKeys.
     for (;;) {
@@ -363,7 +365,7 @@ RunEnd gameRun(Program& p) {
     // An S typed while the run waited for the clock's second would start
     // the clock late, at the run's start.
     flushKeyboard(p);
-    drawRunBar(p, STRIP_START_BAR, true);
+    drawRunBars(p, {{STRIP_START_BAR, true}, {STRIP_ESCAPE_BAR, true}});
     for (;;) {
         const InputEvent e = waitEvent(p);
         if (e.isMouse()) continue;

@@ -338,7 +338,9 @@ bool playGame(Program& p, int quarter) {
     static constexpr auto NOT_AVAILABLE = "Not Available"_cp;
     clearPad(p);
     // Start is usable once the run has begun (an S typed in the wait for
-    // the clock's second waits for it in the keyboard buffer).
+    // the clock's second waits for it in the keyboard buffer); Escape is
+    // usable throughout, since an Esc typed in the wait waits there too and
+    // abandons the run as it begins.
     drawRunBars(p, {{STRIP_START_BAR, false}, {STRIP_TIMEOUT_BAR, false}, {STRIP_RESTART_BAR, false},
                     {STRIP_INFO_BAR, false}, {STRIP_DO_AGAIN_BAR, false}, {STRIP_ESCAPE_BAR, true}});
     hideMouse(p);

@@ -158,19 +158,18 @@ bool timeLaps(Program& p) {
     TimingState& t = p.timing;
     LapRecord& rec = p.records.lapRecord;
     clearPad(p);
-    // Start is usable once the run has begun and its handler takes the key:
-    // an S typed in the wait for the clock's second is dropped.
-    drawRunBar(p, STRIP_START_BAR, false);
-    drawRunBar(p, LAP_BAR, false);
-    drawRunBar(p, STRIP_STOP_BAR, false);
-    drawRecordRunBars(p, false);
+    // Start and Escape are usable once the run has begun and its handler
+    // takes their keys: an S or Esc typed in the wait for the clock's second
+    // is dropped.
+    drawRunBars(p, {{STRIP_START_BAR, false}, {LAP_BAR, false}, {STRIP_STOP_BAR, false}, {RECORD_RUN_BARS[0], false},
+                    {RECORD_RUN_BARS[1], false}, {RECORD_RUN_BARS[2], false}});
     hideMouse(p);
     startTimerRun(p);
     p.m.disableInterrupts();
     t.lapsLeft = RUN_MAX_LAPS;
     p.m.enableInterrupts();
     installKeyboardHandler(p, KeyHandler::LapBeforeStart);
-    drawRunBar(p, STRIP_START_BAR, true);
+    drawRunBars(p, {{STRIP_START_BAR, true}, {RECORD_RUN_BARS[2], true}});
 
     RunCommand c;
     for (;;) {

@@ -256,7 +256,9 @@ bool timeSplits(Program& p) {
     SplitRecord& rec = p.records.splitRecord;
     clearPad(p);
     // Start is usable once the run has begun (an S typed in the wait for
-    // the clock's second waits for it in the keyboard buffer).
+    // the clock's second waits for it in the keyboard buffer); Escape is
+    // usable throughout, since an Esc typed in the wait waits there too and
+    // abandons the run as it begins.
     drawRunBar(p, STRIP_START_BAR, false);
     drawRunBar(p, SWITCH_BAR, false);
     drawRunBar(p, HALT_BAR, false);

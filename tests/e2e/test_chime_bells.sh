@@ -7,16 +7,6 @@
 # Without a server the chime does not load the sound server's library.
 . "$(dirname "$0")/lib.sh"
 
-# Both in its usable look (as bar_usable, for a hot key inside the word).
-both_usable() {
-    local pattern="B"$'\e'"\\[38;5;19moth +"$'\e'"\\[38;5;16m" i
-    for i in $(seq 1 200); do
-        tm capture-pane -p -e -t "$E2E_TARGET" | grep -q -E -- "$pattern" && return 0
-        sleep 0.05
-    done
-    return 1
-}
-
 # down_to_zero PROG SETTINGS TIMERS: a Low down run of 2 s of one timer (1)
 # or of both, started together (2), run to zero in a fresh pane; the number
 # of bells it wrote is left in $rang.
@@ -42,7 +32,7 @@ down_to_zero() {
     : >"$bells"
     tm pipe-pane -t "$E2E_TARGET" -o "cat >>'$bells'"
     if [ "$timers" = 2 ]; then
-        check "$name Both usable" both_usable
+        check "$name Both usable" bar_usable B oth
         keys b
     else
         check "$name 1 Start usable" bar_usable 1 Start

@@ -449,6 +449,16 @@ void PrinterSink::drainLog(Command& c) {
 
 // ---- the BIOS side ------------------------------------------------------------------
 
+std::uint8_t PrinterSink::advance(Clock::time_point now) {
+    pump();
+    observe(now);
+    if (fault_) {
+        faultShown_ = true;
+        return fault_;
+    }
+    return transient_;
+}
+
 std::uint8_t PrinterSink::status() {
     std::lock_guard<std::mutex> g(mu_);
     if (target_.kind == PrinterTarget::Kind::None) return OFF_LINE;
@@ -476,13 +486,7 @@ std::uint8_t PrinterSink::status() {
         return READY;
     }
     if (!open()) return failureBits(errno);
-    pump();
-    observe(now);
-    if (fault_) {
-        faultShown_ = true;
-        return fault_;
-    }
-    if (transient_) return transient_;
+    if (const std::uint8_t bits = advance(now)) return bits;
     if (timedOut(now)) return TIMED_OUT;
     if (target_.kind == PrinterTarget::Kind::Device) {
         // A parallel port reports its status lines; the BIOS inverts the
@@ -542,13 +546,7 @@ std::uint8_t PrinterSink::endJob() {
     ending_ = true;
     if (fd_ >= 0 || current_.pid > 0) {
         const auto now = Clock::now();
-        pump();
-        observe(now);
-        if (fault_) {
-            faultShown_ = true;
-            return fault_;
-        }
-        if (transient_) return transient_;
+        if (const std::uint8_t bits = advance(now)) return bits;
         if (owed() > 0) return timedOut(now) ? TIMED_OUT : FINISHING;
         // Every byte taken: the end of input hands the job to the command.
         if (!closed_) {

@@ -142,6 +142,9 @@ private:
     void retryLocked();
     void pump();
     void observe(Clock::time_point now);
+    // pump and observe; then the bits of a fault (now shown) or of a passing
+    // failure, or 0 when neither stands.
+    std::uint8_t advance(Clock::time_point now);
     std::size_t owed() const;
     bool timedOut(Clock::time_point now) const;
     void holdFault(const std::string& why);

@@ -12,7 +12,10 @@
 #  - exec to the complete first frame (the title line included) and exec to
 #    exit of --version (tty-clock: its first frame and -v), on a
 #    pseudo-terminal;
-#  - key to frame of a help page turn (PgDn and PgUp in turn).
+#  - key to frame of a help page turn (PgDn and PgUp in turn);
+#  - during the runs, the floor: tpx_wake_floor, a loop that wakes 30 times
+#    a second and writes one digit each time, the least any program pays
+#    for a count shown 30 times a second on this machine.
 # TPX_BENCH_ENV adds environment variables for tpx16 (for example
 # TPX_BENCH_ENV="TPX_OVERLAY=127.0.0.1:8099"), so that what they start is
 # measured too.
@@ -25,6 +28,7 @@ rounds=${3:-3}
 prog=$(cd "$build" && pwd)/tpx16
 frame=$(cd "$build" && pwd)/tpx_first_frame
 latency=$(cd "$build" && pwd)/tpx_terminal_latency
+floor=$(cd "$build" && pwd)/tpx_wake_floor
 clock=$(command -v tty-clock || true)
 extra=${TPX_BENCH_ENV:-}
 sock="tpx-bench-$$"
@@ -88,16 +92,20 @@ figures() {
 }
 results="$dir/results"
 : >"$results"
-# measure NAME: both programs over SECONDS; one line per program and round.
+# measure NAME [floor]: both programs (and the floor) over SECONDS; one line
+# per program and round.
 measure() {
-    local a0 a1 b0 b1
+    local a0 a1 b0 b1 f0 f1
     a0=$(sample "$pid")
     b0=$(sample "$cpid")
+    [ -n "${2:-}" ] && f0=$(sample "$fpid")
     sleep "$secs"
     a1=$(sample "$pid")
     b1=$(sample "$cpid")
+    [ -n "${2:-}" ] && f1=$(sample "$fpid")
     echo "$1 tpx $(figures "$a0" "$a1")" >>"$results"
     echo "$1 clock $(figures "$b0" "$b1")" >>"$results"
+    if [ -n "${2:-}" ]; then echo "floor tpx $(figures "$f0" "$f1")" >>"$results"; fi
 }
 
 if [ -z "$clock" ]; then
@@ -105,8 +113,10 @@ if [ -z "$clock" ]; then
     exit 1
 fi
 tm -f /dev/null new-session -d -s c -x 80 -y 25 "TERM=tmux-256color $clock -s"
+tm new-session -d -s f -x 80 -y 25 "$floor 30"
 sleep 0.5
 cpid=$(tm display-message -p -t c '#{pane_pid}')
+fpid=$(tm display-message -p -t f '#{pane_pid}')
 
 echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), $rounds rounds of $secs s${extra:+, with $extra}"
 for round in $(seq "$rounds"); do
@@ -151,7 +161,7 @@ for round in $(seq "$rounds"); do
     wait_for '1 Start'
     press_until 1 'Start Time: [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}'
     sleep 0.5
-    measure up_low
+    measure up_low floor
     tm send-keys -t b 1
     wait_for 'Stop Time: [0-9]'
     tm send-keys -t b Escape
@@ -177,7 +187,7 @@ for round in $(seq "$rounds"); do
     wait_for "Count Down Time: +0 +$(printf '%02d' "$mins") +00\\.0000"
     press_until 1 'Start Time: [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{4}'
     sleep 0.5
-    measure down_medium
+    measure down_medium floor
     tm send-keys -t b Escape
     wait_for 'DOWN TIMER'
 
@@ -192,7 +202,7 @@ for round in $(seq "$rounds"); do
     wait_for 'Start +▄ +Lap +▄ +Stop'
     press_until s 'Start Time: [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{4}'
     sleep 0.5
-    measure lap
+    measure lap floor
     tm send-keys -t b s
     wait_for 'Report'
     tm send-keys -t b Escape
@@ -209,7 +219,7 @@ for round in $(seq "$rounds"); do
     wait_for 'Start +▄ +Switch +▄ +Halt'
     press_until s 'Start Time: [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{2}'
     sleep 0.5
-    measure split
+    measure split floor
     tm send-keys -t b h
     wait_for 'Total Time: [0-9]'
     tm kill-session -t b
@@ -247,6 +257,7 @@ line up_low "Low up-timer run"
 line down_medium "Medium down-timer run"
 line lap "Medium lap run"
 line split "split run"
+line floor "floor: 30 frames a second"
 one first "exec to first whole frame"
 one version "exec to exit of --version"
 printf "%-30s %-27s %-27s %s\n" "help page turn, key to frame" "$(fig pageturn tpx 3) ms (worst $(fig pageworst tpx 3))" "-" "-"

@@ -450,7 +450,7 @@ void Machine::out(std::uint16_t port, std::uint8_t v) {
         case 0x3C7: video.dacReadIndex = static_cast<std::uint16_t>(v * 3); break;
         case 0x3C8: video.dacWriteIndex = static_cast<std::uint16_t>(v * 3); break;
         case 0x3C9:
-            video.set(video.dac[video.dacWriteIndex % 768], v & 0x3F);
+            video.setColour(video.dac[video.dacWriteIndex % 768], v & 0x3F);
             video.dacWriteIndex = static_cast<std::uint16_t>((video.dacWriteIndex + 1) % 768);
             break;
         case 0x3F9: serial.interruptEnable[0] = v; break;

@@ -115,7 +115,7 @@ for field in "Package: temporix" "Version: $version" "Architecture: $arch" "Sect
     check "dpkg-deb --info: $field" has_line "$dir/info.txt" "$field"
 done
 sed -n 's/^Depends: //p' "$dir/info.txt" | tr ',' '\n' | sed -E 's/^ +//; s/ .*//' >"$dir/depends.txt"
-for lib in libc6 libncursesw6 libstdc++6 libmicrohttpd12; do
+for lib in libc6 libtinfo6 libstdc++6 libmicrohttpd12; do
     check "dpkg-deb --info: Depends names $lib" has_line "$dir/depends.txt" "$lib"
 done
 check "dpkg-deb --info: a Maintainer and a description" \

@@ -300,7 +300,7 @@ struct BiosServices {
         VideoDevice& v = m.video;
         switch (r.al()) {
             case 0x00:
-                if (r.bl() < 16) v.set(v.paletteRegs[r.bl()], r.bh() & 0x3F);
+                if (r.bl() < 16) v.setColour(v.paletteRegs[r.bl()], r.bh() & 0x3F);
                 break;
             case 0x01: v.set(v.border, r.bh()); break;
             case 0x03: v.set(v.blink, r.bl() != 0); break;
@@ -309,9 +309,9 @@ struct BiosServices {
                 break;
             case 0x10: {
                 int i = r.bx & 0xFF;
-                v.set(v.dac[i * 3 + 0], r.dh() & 0x3F);
-                v.set(v.dac[i * 3 + 1], r.ch() & 0x3F);
-                v.set(v.dac[i * 3 + 2], r.cl() & 0x3F);
+                v.setColour(v.dac[i * 3 + 0], r.dh() & 0x3F);
+                v.setColour(v.dac[i * 3 + 1], r.ch() & 0x3F);
+                v.setColour(v.dac[i * 3 + 2], r.cl() & 0x3F);
                 break;
             }
             case 0x15: {

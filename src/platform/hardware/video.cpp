@@ -16,6 +16,7 @@ void VideoDevice::resetPalette() {
         dac[i * 3 + 1].store(comp(1, 4));
         dac[i * 3 + 2].store(comp(0, 3));
     }
+    paletteGeneration.fetch_add(1, std::memory_order_release);
 }
 
 void VideoDevice::colourOf(int nibble, std::uint8_t rgb[3]) const {

@@ -26,6 +26,8 @@ public:
         std::atomic<std::uint8_t>& cell = mem_[index(segment, offset)];
         if (cell.load(std::memory_order_relaxed) == v) return;
         cell.store(v, std::memory_order_relaxed);
+        const std::uint32_t chunk = index(segment, offset) / CHUNK;
+        dirty_[chunk / 64].fetch_or(std::uint64_t{1} << (chunk % 64), std::memory_order_release);
         touch();
     }
     std::uint16_t readWord(std::uint16_t segment, std::uint16_t offset) const {
@@ -52,12 +54,41 @@ public:
         touch();
     }
 
+    // A palette register or DAC value; a change also counts for the
+    // renderer's palette.
+    template <typename T, typename V>
+    void setColour(std::atomic<T>& field, V value) {
+        const T v = static_cast<T>(value);
+        if (field.load(std::memory_order_relaxed) == v) return;
+        field.store(v, std::memory_order_relaxed);
+        paletteGeneration.fetch_add(1, std::memory_order_release);
+        touch();
+    }
+
+    // The renderer's record of which parts of the window were written: a bit
+    // for each CHUNK bytes, set by every change and taken (and cleared) by
+    // the one renderer before it reads the cells.
+    static constexpr std::uint32_t CHUNK = 256;
+    using DirtyChunks = std::array<std::uint64_t, WINDOW_SIZE / CHUNK / 64>;
+    DirtyChunks takeDirty() {
+        DirtyChunks bits;
+        for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = dirty_[i].exchange(0, std::memory_order_acquire);
+        return bits;
+    }
+    // Whether the byte at segment:offset lies in a chunk the bits mark.
+    static bool written(const DirtyChunks& bits, std::uint16_t segment, std::uint16_t offset) {
+        const std::uint32_t chunk = index(segment, offset) / CHUNK;
+        return (bits[chunk / 64] >> (chunk % 64)) & 1;
+    }
+
     void resetPalette();
     // RGB (6 bits each) of a colour nibble through the attribute palette
     // register and the DAC.
     void colourOf(int nibble, std::uint8_t rgb[3]) const;
 
     std::atomic<std::uint32_t> generation{0};
+    // Counts the palette's changes (setColour, resetPalette).
+    std::atomic<std::uint32_t> paletteGeneration{0};
     // The mouse pointer's look (PointerLook::packed), published by the
     // driver with set() at each change: the renderer composes every frame
     // with the pointer of that moment, never a stale one.
@@ -81,6 +112,7 @@ private:
         return (linear - WINDOW_BASE) & (WINDOW_SIZE - 1);
     }
     std::array<std::atomic<std::uint8_t>, WINDOW_SIZE> mem_{};
+    std::array<std::atomic<std::uint64_t>, WINDOW_SIZE / CHUNK / 64> dirty_{};
 };
 
 }  // namespace tpx

@@ -1,7 +1,7 @@
 // How a cell of video memory looks on a terminal: its glyph as UTF-8 (or an
 // ASCII look-alike), its colours through the attribute palette and the DAC,
 // and the mouse driver's software text cursor over it. Pure functions, so
-// the terminal thread only has to hand the results to the screen library.
+// the renderer only has to write the results.
 #pragma once
 
 #include <cstddef>

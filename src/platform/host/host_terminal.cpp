@@ -13,13 +13,11 @@
 #include <csignal>
 #include <cstring>
 #include <cwchar>
+#include <string>
 
 #include "platform/hardware/cp437_glyphs.h"
 #include "platform/host/host_backend.h"
 #include "platform/host/host_input.h"
-
-#define NCURSES_WIDECHAR 1
-#include <curses.h>
 
 namespace tpx {
 
@@ -52,46 +50,6 @@ extern "C" void crashHandler(int sig) {
     // The handler was reset to the default: this ends the process as the
     // signal would have.
     ::raise(sig);
-}
-
-const char* capability(const char* name) {
-    const char* s = tigetstr(const_cast<char*>(name));
-    return (s && s != reinterpret_cast<const char*>(-1)) ? s : nullptr;
-}
-
-// Appends a terminal string without its padding marks ($<5>).
-void appendCapability(std::string& out, const char* s) {
-    if (!s) return;
-    for (const char* p = s; *p; ++p) {
-        if (p[0] == '$' && p[1] == '<') {
-            const char* q = std::strchr(p, '>');
-            if (q) {
-                p = q;
-                continue;
-            }
-        }
-        out += *p;
-    }
-}
-
-// Writes a terminal string straight to the terminal, without its padding
-// marks. (The library's putp goes through a stdio buffer of its own, which
-// would hold the string back until exit.)
-void emit(const char* s) {
-    if (!s) return;
-    const char* run = s;
-    const char* p = s;
-    while (*p) {
-        if (p[0] == '$' && p[1] == '<') {
-            if (const char* q = std::strchr(p, '>')) {
-                writeAll(run, static_cast<std::size_t>(p - run));
-                p = run = q + 1;
-                continue;
-            }
-        }
-        ++p;
-    }
-    writeAll(run, static_cast<std::size_t>(p - run));
 }
 
 constexpr const char* MOUSE_ON = "\033[?1000h\033[?1003h\033[?1006h";
@@ -461,8 +419,8 @@ void HostTerminal::suspend() {
     }
     away_.store(true);
 
-    // The stop as the signal's own default action, whatever handler the
-    // screen library installed: raised for this thread alone and let
+    // The stop as the signal's own default action, whatever handler was
+    // installed: raised for this thread alone and let
     // through for a moment (every other thread keeps it blocked), it stops
     // the whole process. The call returns once the process is continued (its
     // SIGCONT then waits on the descriptor), or at once where the stop is
@@ -637,8 +595,12 @@ void HostTerminal::run() {
         // Each bell asked for rings (two chimes in a row ring twice), but
         // never a flood: the chimes of one moment are a handful at most.
         for (unsigned n = std::min(bells_.exchange(0), MAX_BELLS_AT_ONCE); n > 0 && !away_.load(); --n) {
-            if (fullScreen_.load()) beep();
-            else writeAll("\a", 1);
+            if (fullScreen_.load()) {
+                screen_.ringBell();
+                screen_.flush();
+            } else {
+                writeAll("\a", 1);
+            }
         }
 
         // The picture.
@@ -656,8 +618,7 @@ void HostTerminal::run() {
                 resized_ = false;
                 winsize ws{};
                 if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-                    resizeterm(ws.ws_row, ws.ws_col);
-                clearok(curscr, TRUE);
+                    screen_.setSize(ws.ws_row, ws.ws_col);
                 drawnValid_ = false;
                 framePending_ = true;
             }
@@ -699,83 +660,83 @@ void HostTerminal::run() {
 
 void HostTerminal::enterFullScreen() {
     std::lock_guard<std::mutex> g(consoleMutex_);
-    SCREEN* s = newterm(nullptr, stdout, stdin);
-    if (!s) {
+    if (!screen_.open(STDOUT_FILENO)) {
         fullScreenFailed_ = true;
         return;
     }
-    screen_ = s;
-    raw();
-    noecho();
-    nonl();
-    typeahead(-1);  // never cut a frame short for input: we read it ourselves
-    set_escdelay(static_cast<int>(ESCAPE_DELAY / 1'000'000));
-    intrflush(stdscr, FALSE);
-    meta(stdscr, TRUE);
-    keypad(stdscr, TRUE);  // application keypad: keypad 1 and 2 are keys of their own
-    leaveok(stdscr, FALSE);
-    curs_set(0);
-    cursorVisible_ = 0;
     cursorStyle_ = -1;
-    cursorStyleCap_ = capability("Ss");
-    if (!cursorStyleCap_ && options_.cursorStyle) cursorStyleCap_ = CURSOR_STYLE;
+    cursorStyleCap_ = screen_.cursorStyleCapability();
+    if (cursorStyleCap_.empty() && options_.cursorStyle) cursorStyleCap_ = CURSOR_STYLE;
 
     if (mode_ != ColourMode::Mono) {
-        if (!has_colors() || start_color() != OK) {
+        const int colours = screen_.colourCount(), pairs = screen_.pairCount();
+        if (!screen_.hasColours()) {
             mode_ = ColourMode::Mono;
-        } else if (mode_ == ColourMode::Exact && (!can_change_color() || COLORS < 16)) {
-            mode_ = COLORS >= 256 && COLOR_PAIRS > 256 ? ColourMode::Approx256 : COLORS >= 16 ? ColourMode::Base16 : ColourMode::Base8;
+        } else if (mode_ == ColourMode::Exact && (!screen_.canChangeColours() || colours < 16)) {
+            mode_ = colours >= 256 && pairs > 256 ? ColourMode::Approx256 : colours >= 16 ? ColourMode::Base16 : ColourMode::Base8;
         }
-        if (mode_ == ColourMode::Approx256 && COLOR_PAIRS <= 256) mode_ = ColourMode::Base16;
-        if (mode_ == ColourMode::Base16 && (COLORS < 16 || COLOR_PAIRS < 256)) mode_ = ColourMode::Base8;
-        if (mode_ == ColourMode::Base8 && COLOR_PAIRS < 64) mode_ = ColourMode::Mono;
+        if (mode_ == ColourMode::Approx256 && pairs <= 256) mode_ = ColourMode::Base16;
+        if (mode_ == ColourMode::Base16 && (colours < 16 || pairs < 256)) mode_ = ColourMode::Base8;
+        if (mode_ == ColourMode::Base8 && pairs < 64) mode_ = ColourMode::Mono;
     }
+    // The glyphs as this terminal is sent them; one the locale does not give
+    // a single cell leaves the cursor's place unknown after it.
+    for (int ch = 0; ch < 256; ++ch) {
+        auto& glyph = glyphs_[static_cast<std::size_t>(ch)];
+        if (options_.utf8) {
+            glyphLength_[static_cast<std::size_t>(ch)] =
+                static_cast<std::uint8_t>(glyphUtf8(static_cast<std::uint8_t>(ch), glyph.data()));
+            glyphSingle_[static_cast<std::size_t>(ch)] = ::wcwidth(static_cast<wchar_t>(CP437_TO_UNICODE[ch])) == 1;
+        } else {
+            glyph[0] = glyphAscii(static_cast<std::uint8_t>(ch));
+            glyphLength_[static_cast<std::size_t>(ch)] = 1;
+            glyphSingle_[static_cast<std::size_t>(ch)] = true;
+        }
+    }
+
+    screen_.enterFullScreen();
     setUpColours();
-    if (options_.mouse) emit(MOUSE_ON);
+    if (options_.mouse) screen_.append(MOUSE_ON);
     if (options_.title) {
-        emit(TITLE_PUSH);
+        screen_.append(TITLE_PUSH);
         titlePushed_ = true;
         title_.clear();
         titleGeneration_ = 0;
     }
+    screen_.flush();
 
     // The way back, for a crash.
     // CAN first: it cuts short a sequence a frame was in the middle of.
     std::string back = "\030";
     if (options_.mouse) back += MOUSE_OFF;
     if (options_.title) back += TITLE_RESTORE;
-    appendCapability(back, capability("rmkx"));
-    if (cursorStyleCap_) back += CURSOR_STYLE_DEFAULT;
-    if (mode_ == ColourMode::Exact) appendCapability(back, capability("oc"));
-    appendCapability(back, capability("sgr0"));
-    appendCapability(back, capability("cnorm"));
-    appendCapability(back, capability("rmcup"));
+    back += screen_.capability("rmkx");
+    if (!cursorStyleCap_.empty()) back += CURSOR_STYLE_DEFAULT;
+    if (mode_ == ColourMode::Exact) back += screen_.capability("oc");
+    back += screen_.capability("sgr0");
+    back += screen_.capability("smam");
+    back += screen_.capability("cnorm");
+    back += screen_.capability("rmcup");
     if (back.size() < sizeof restoreBytes) {
         std::memcpy(restoreBytes, back.data(), back.size());
         restoreLength = static_cast<sig_atomic_t>(back.size());
     }
     fullScreen_.store(true);
-    clearok(curscr, TRUE);
     drawnValid_ = false;
 }
 
 void HostTerminal::leaveFullScreen() {
     std::lock_guard<std::mutex> g(consoleMutex_);
     if (!fullScreen_.load()) return;
-    refresh();  // what the library still holds goes first
-    if (options_.mouse) emit(MOUSE_OFF);
-    if (cursorStyle_ >= 0) emit(CURSOR_STYLE_DEFAULT);
+    if (options_.mouse) screen_.append(MOUSE_OFF);
+    if (cursorStyle_ >= 0) screen_.append(CURSOR_STYLE_DEFAULT);
     if (titlePushed_) {
-        emit(TITLE_RESTORE);
+        screen_.append(TITLE_RESTORE);
         titlePushed_ = false;
     }
-    if (mode_ == ColourMode::Exact)
-        emit(capability("oc"));
-    keypad(stdscr, FALSE);
-    curs_set(1);
-    endwin();
-    delscreen(static_cast<SCREEN*>(screen_));
-    screen_ = nullptr;
+    if (mode_ == ColourMode::Exact) screen_.append(screen_.capability("oc"));
+    screen_.leaveFullScreen();
+    screen_.close();
     restoreLength = 0;
     fullScreen_.store(false);
     if (heldLength_ > 0) writeAll(heldConsole_, heldLength_);
@@ -797,60 +758,44 @@ void HostTerminal::updateTitle() {
     writeAll(sequence.data(), sequence.size());
 }
 
-int HostTerminal::pairOf(int fg, int bg) const { return pairBase_ + fg + pairStride_ * bg; }
-
 void HostTerminal::setUpColours() {
     if (mode_ == ColourMode::Mono) return;
-    pairStride_ = mode_ == ColourMode::Base8 ? 8 : 16;
-    const int needed = pairStride_ * pairStride_;
-    // Pair 0 cannot be redefined; where the pairs run short it is used as
-    // the black-on-black pair, whose colour numbers never change.
-    pairBase_ = (COLOR_PAIRS > needed || mode_ == ColourMode::Approx256) ? 1 : 0;
     palette_ = Palette{};
     palette_.update(machine_->video, mode_);
     applyPalette(true);
 }
 
-void HostTerminal::applyPalette(bool all) {
-    if (mode_ == ColourMode::Exact) {
-        for (int n = 0; n < 16; ++n)
-            init_color(static_cast<short>(n), static_cast<short>(palette_.rgb[n][0] * 1000 / 63),
-                       static_cast<short>(palette_.rgb[n][1] * 1000 / 63), static_cast<short>(palette_.rgb[n][2] * 1000 / 63));
-        if (!all) return;
-    } else if (mode_ != ColourMode::Approx256 && !all) {
-        return;  // the base colours do not follow the palette
-    }
-    for (int bg = 0; bg < pairStride_; ++bg)
-        for (int fg = 0; fg < pairStride_; ++fg) {
-            int id = pairOf(fg, bg);
-            if (id == 0) assume_default_colors(palette_.colour[0], palette_.colour[0]);
-            else init_pair(static_cast<short>(id), static_cast<short>(palette_.colour[fg]), static_cast<short>(palette_.colour[bg]));
-        }
+void HostTerminal::applyPalette(bool) {
+    // Only the exact mode redefines the terminal's colours; the others name
+    // colour numbers with each cell.
+    if (mode_ != ColourMode::Exact) return;
+    for (int n = 0; n < 16; ++n) screen_.defineColour(n, palette_.rgb[n][0], palette_.rgb[n][1], palette_.rgb[n][2]);
 }
 
 void HostTerminal::drawNotice() {
     drawnValid_ = false;
-    erase();
-    std::string notice = "Temporix needs a terminal of at least 80 x 25; this one is " + std::to_string(COLS) + " x " +
-                         std::to_string(LINES) + ".";
+    screen_.blank();
+    const int rows = screen_.rows(), cols = screen_.cols();
+    std::string notice = "Temporix needs a terminal of at least 80 x 25; this one is " + std::to_string(cols) + " x " +
+                         std::to_string(rows) + ".";
     // At the start the program has not begun: it can be left here.
     if (awaiting_) notice += " Make it larger, or press Esc to quit.";
     // Word-wrapped to the width there is.
     int row = 0;
     std::size_t at = 0;
-    while (at < notice.size() && row < LINES) {
+    while (at < notice.size() && row < rows) {
         std::size_t end = notice.size();
-        if (end - at > static_cast<std::size_t>(COLS)) {
-            end = notice.rfind(' ', at + static_cast<std::size_t>(COLS));
-            if (end == std::string::npos || end <= at) end = at + static_cast<std::size_t>(COLS);
+        if (end - at > static_cast<std::size_t>(cols)) {
+            end = notice.rfind(' ', at + static_cast<std::size_t>(cols));
+            if (end == std::string::npos || end <= at) end = at + static_cast<std::size_t>(cols);
         }
-        mvaddnstr(row++, 0, notice.c_str() + at, static_cast<int>(end - at));
+        screen_.moveTo(row++, 0);
+        for (std::size_t i = at; i < end; ++i) screen_.put(&notice[i], 1);
         at = end;
         while (at < notice.size() && notice[at] == ' ') ++at;
     }
-    curs_set(0);
-    cursorVisible_ = 0;
-    refresh();
+    screen_.cursorVisibility(0);
+    screen_.flush();
 }
 
 // A pointer the last frame showed that the program hides now is most often
@@ -868,56 +813,76 @@ Nanos HostTerminal::pointerSettledAt(const PointerLook& look, Nanos now) {
 }
 
 void HostTerminal::draw(const PointerLook& pointer) {
-    if (LINES < 25 || COLS < 80) {
+    if (screen_.rows() < 25 || screen_.cols() < 80) {
         tooSmall_ = true;
         drawNotice();
         return;
     }
     if (tooSmall_) {
         tooSmall_ = false;
-        clearok(curscr, TRUE);
         drawnValid_ = false;
     }
     VideoDevice& v = machine_->video;
-    // A new palette repaints the cells of the pairs it redefines at the
-    // next refresh.
-    bool changed = !drawnValid_;
-    if (mode_ != ColourMode::Mono && palette_.update(v, mode_)) {
-        applyPalette(false);
-        changed = true;
+    // Taken before any cell is read: a write after it marks its part again
+    // for the next frame.
+    const VideoDevice::DirtyChunks written = v.takeDirty();
+    const std::uint16_t segment = v.activeSegment();
+    const std::uint16_t start = v.regenStart.load();
+    if (!drawnValid_) screen_.blank();
+    bool all = !drawnValid_ || segment != drawnSegment_ || start != drawnStart_;
+    // A new palette: the exact mode redefines the terminal's colours (the
+    // cells follow by themselves); the nearest colours of 256 can differ for
+    // every cell of a nibble.
+    const std::uint32_t paletteGeneration = v.paletteGeneration.load(std::memory_order_acquire);
+    if (mode_ != ColourMode::Mono && (paletteGeneration != drawnPalette_ || !drawnValid_)) {
+        int before[16];
+        std::copy(std::begin(palette_.colour), std::end(palette_.colour), before);
+        if (palette_.update(v, mode_)) {
+            applyPalette(false);
+            if (!std::equal(std::begin(before), std::end(before), std::begin(palette_.colour))) all = true;
+        }
     }
+    drawnPalette_ = paletteGeneration;
 
+    const PointerLook before = pointer_;
     pointer_ = pointer;
+    const bool pointerMoved = !(before == pointer_);
     const bool blink = v.blink.load();
-    const bool all = !drawnValid_ || blink != drawnBlink_;
+    if (blink != drawnBlink_) all = true;
     drawnValid_ = true;
     drawnBlink_ = blink;
+    drawnSegment_ = segment;
+    drawnStart_ = start;
     for (int r = 0; r < 25; ++r) {
+        const auto rowAt = static_cast<std::uint16_t>(start + r * 160);
+        // Only rows written since the last frame, and those the pointer
+        // leaves or enters, can differ from what the terminal shows.
+        if (!all && !VideoDevice::written(written, segment, rowAt) &&
+            !VideoDevice::written(written, segment, static_cast<std::uint16_t>(rowAt + 159)) &&
+            !(pointerMoved && ((before.shown && before.row == r) || (pointer_.shown && pointer_.row == r))))
+            continue;
         for (int c = 0; c < 80; ++c) {
-            std::uint16_t cell = v.visibleCell(r, c);
+            std::uint16_t cell = v.readWord(segment, static_cast<std::uint16_t>(rowAt + c * 2));
             if (pointer_.shown && pointer_.row == r && pointer_.col == c)
                 cell = withPointer(cell, pointer_.screenMask, pointer_.cursorMask);
-            std::uint16_t& drawn = drawnCells_[r * 80 + c];
+            std::uint16_t& drawn = drawnCells_[static_cast<std::size_t>(r * 80 + c)];
             if (!all && drawn == cell) continue;
             drawn = cell;
-            changed = true;
             const auto ch = static_cast<std::uint8_t>(cell);
             const CellLook look = lookOf(static_cast<std::uint8_t>(cell >> 8), mode_, blink);
-            attr_t a = A_NORMAL;
-            if (look.bold) a |= A_BOLD;
-            if (look.blink) a |= A_BLINK;
-            if (look.reverse) a |= A_REVERSE;
-            if (look.underline) a |= A_UNDERLINE;
-            const short pair = mode_ == ColourMode::Mono ? 0 : static_cast<short>(pairOf(look.fg, look.bg));
-            if (options_.utf8) {
-                wchar_t text[2] = {look.invisible ? L' ' : static_cast<wchar_t>(CP437_TO_UNICODE[ch]), 0};
-                cchar_t cc;
-                setcchar(&cc, text, a, pair, nullptr);
-                mvadd_wch(r, c, &cc);
-            } else {
-                chtype g = static_cast<unsigned char>(look.invisible ? ' ' : glyphAscii(ch));
-                mvaddch(r, c, g | a | static_cast<chtype>(COLOR_PAIR(pair)));
+            TerminalScreen::Look l;
+            if (mode_ != ColourMode::Mono) {
+                l.fg = palette_.colour[look.fg];
+                l.bg = palette_.colour[look.bg];
             }
+            l.bold = look.bold;
+            l.blink = look.blink;
+            l.reverse = look.reverse;
+            l.underline = look.underline;
+            screen_.moveTo(r, c);
+            screen_.setLook(l);
+            if (look.invisible) screen_.put(" ", 1);
+            else screen_.put(glyphs_[ch].data(), glyphLength_[ch], glyphSingle_[ch]);
         }
     }
 
@@ -928,39 +893,22 @@ void HostTerminal::draw(const PointerLook& pointer) {
     // cursor against the normal one.
     const int row = v.cursorRow.load(), col = v.cursorCol.load();
     const std::uint16_t shape = v.cursorShape.load();
-    const int start = (shape >> 8) & 0x1F, end = shape & 0x1F;
-    const bool visible = row < 25 && col < 80 && !(shape & 0x2000) && start <= end;
-    const bool block = end - start >= 4;
-    const char* ss = cursorStyleCap_;
-    const CursorPlace place{visible, visible ? row : 24, visible ? col : 79};
-    if (place != drawnCursor_) {
-        drawnCursor_ = place;
-        changed = true;
-    }
+    const int first = (shape >> 8) & 0x1F, last = shape & 0x1F;
+    const bool visible = row < 25 && col < 80 && !(shape & 0x2000) && first <= last;
+    const bool block = last - first >= 4;
     if (visible) {
-        int style = block ? 1 : 3;  // blinking block, blinking underline
-        if (ss && style != cursorStyle_) {
-            emit(tiparm(ss, style));
+        const int style = block ? 1 : 3;  // blinking block, blinking underline
+        if (!cursorStyleCap_.empty() && style != cursorStyle_) {
+            screen_.append(TerminalScreen::format(cursorStyleCap_, style));
             cursorStyle_ = style;
         }
-        int want = (!ss && block) ? 2 : 1;
-        if (cursorVisible_ != want) {
-            curs_set(want);
-            cursorVisible_ = want;
-            changed = true;
-        }
-        move(row, col);
+        // A hidden cursor is left where the last cell put it: one move less.
+        screen_.moveTo(row, col);
+        screen_.cursorVisibility((cursorStyleCap_.empty() && block) ? 2 : 1);
     } else {
-        if (cursorVisible_ != 0) {
-            curs_set(0);
-            cursorVisible_ = 0;
-            changed = true;
-        }
-        move(24, 79);
+        screen_.cursorVisibility(0);
     }
-    // A hidden cursor is not moved back after each frame: one write less.
-    leaveok(stdscr, visible ? FALSE : TRUE);
-    if (changed) refresh();
+    screen_.flush();
 }
 
 }  // namespace tpx

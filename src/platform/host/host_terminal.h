@@ -1,8 +1,9 @@
-// The terminal thread: the only code that drives the screen library. It
-// reads the raw terminal, decodes keys and mouse reports and posts them to
-// the machine; it enters full-screen mode when the program first draws,
-// renders the visible page when video memory changed (at most about 60
-// frames a second), and gives the terminal back as it was on every way out.
+// The terminal thread reads the raw terminal, decodes keys and mouse reports
+// and posts them to the machine; it enters full-screen mode when the program
+// first draws, renders the visible page when video memory changed (at most
+// about 60 frames a second), and gives the terminal back as it was on every
+// way out. The foreground draws the frame itself as it goes to sleep when
+// the screen is free (presentFrame): the two take turns under one mutex.
 #pragma once
 
 #include <array>
@@ -17,6 +18,7 @@
 
 #include "platform/host/host_input.h"
 #include "platform/host/host_render.h"
+#include "platform/host/host_screen.h"
 #include "platform/machine.h"
 
 namespace tpx {
@@ -120,7 +122,6 @@ private:
     // The size before the request, back at the end where the terminal took it.
     void giveSizeBack();
     void updateTitle();
-    int pairOf(int fg, int bg) const;
     // A decoded input into the pending queue (or dropped, with the beep).
     void queue(const HostInput& in);
     // True when the input is taken (posted, or dropped behind the notice).
@@ -159,7 +160,6 @@ private:
     std::mutex consoleMutex_;
     std::atomic<bool> fullScreen_{false};
     bool fullScreenFailed_ = false;
-    void* screen_ = nullptr;
     char heldConsole_[8192];
     std::size_t heldLength_ = 0;
     bool resized_ = false;
@@ -175,20 +175,23 @@ private:
     bool sizeTaken_ = false;  // ... and it was the size asked for
     int fromRows_ = 0, fromCols_ = 0, askedRows_ = 0, askedCols_ = 0;
 
-    // Held by whichever thread drives the screen library: the terminal
-    // thread for all it does between two polls, the foreground while it
-    // draws a frame (presentFrame). It guards everything below and the
-    // screen library itself.
+    // Held by whichever thread writes to the screen: the terminal thread for
+    // all it does between two polls, the foreground while it draws a frame
+    // (presentFrame). It guards everything below.
     std::mutex screenMutex_;
     Nanos lastFrame_ = 0;
     bool framePending_ = false;  // a frame is owed from frameDue_ on
     Nanos frameDue_ = 0;
     // Rendering state.
+    TerminalScreen screen_;
     Palette palette_{};
-    int pairBase_ = 1, pairStride_ = 16;
+    // Each code page 437 glyph as the terminal is sent it, and whether the
+    // terminal gives it one cell.
+    std::array<std::array<char, 4>, 256> glyphs_{};
+    std::array<std::uint8_t, 256> glyphLength_{};
+    std::array<bool, 256> glyphSingle_{};
     int cursorStyle_ = -1;  // last cursor style sent
-    const char* cursorStyleCap_ = nullptr;
-    int cursorVisible_ = -1;
+    std::string cursorStyleCap_;
     PointerLook pointer_;  // as the last frame drew it
     Nanos pointerHiddenSince_ = 0;
     // What the terminal shows now: only cells that differ are drawn again,
@@ -196,11 +199,8 @@ private:
     std::array<std::uint16_t, 25 * 80> drawnCells_{};
     bool drawnValid_ = false;
     bool drawnBlink_ = true;
-    struct CursorPlace {
-        bool visible = false;
-        int row = -1, col = -1;
-        bool operator==(const CursorPlace&) const = default;
-    } drawnCursor_;
+    std::uint16_t drawnSegment_ = 0, drawnStart_ = 0;
+    std::uint32_t drawnPalette_ = 0;
 };
 
 }  // namespace tpx

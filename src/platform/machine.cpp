@@ -48,15 +48,25 @@ Machine::~Machine() = default;
 
 // ---- locking and dispatch ---------------------------------------------------
 
+namespace {
+// The machine this thread is dispatching for: its handlers already hold the
+// lock (a thousand port accesses a second at 4,096 Hz need not take it again).
+thread_local const Machine* dispatchingHere = nullptr;
+}  // namespace
+
 Machine::Access::Access(Machine& m) : m_(m) {
+    if (dispatchingHere == &m) return;
     m_.lock_.lock();
+    held_ = true;
     if (m_.dispatchDepth_ == 0 && m_.cliDepth_ == 0) {
         m_.backend.foregroundAccess(m_);
         m_.dispatchUntil(m_.backend.now());
     }
 }
 
-Machine::Access::~Access() { m_.lock_.unlock(); }
+Machine::Access::~Access() {
+    if (held_) m_.lock_.unlock();
+}
 
 void Machine::disableInterrupts() {
     lock_.lock();
@@ -79,15 +89,11 @@ Nanos Machine::nextEventTime() {
         Nanos r = rtc.nextTickAfter(rtcCursor_);
         if (r < t) t = r;
     }
-    std::lock_guard<std::mutex> g(inputLock_);
-    if (!input_.empty() && input_.front().t < t) t = input_.front().t;
-    return t;
+    const Nanos in = inputFront_.load(std::memory_order_acquire);
+    return in < t ? in : t;
 }
 
-Nanos Machine::nextInputTime() {
-    std::lock_guard<std::mutex> g(inputLock_);
-    return input_.empty() ? NEVER : input_.front().t;
-}
+Nanos Machine::nextInputTime() { return inputFront_.load(std::memory_order_acquire); }
 
 Nanos Machine::firstTimerEventAfter(Nanos t) const {
     Nanos pit = systemTickFrom(t + 1);
@@ -126,24 +132,28 @@ Nanos Machine::nextClockSecond() {
 void Machine::dispatchUntil(Nanos t) {
     if (dispatchDepth_ > 0) return;
     ++dispatchDepth_;
+    const Machine* const outer = dispatchingHere;
+    dispatchingHere = this;
     struct Leave {
         int& d;
-        ~Leave() { --d; }
-    } leave{dispatchDepth_};
+        const Machine* outer;
+        ~Leave() {
+            --d;
+            dispatchingHere = outer;
+        }
+    } leave{dispatchDepth_, outer};
     for (;;) {
         Nanos pit = start_ + SystemTimer::tickTime(timer.nextTick);
         Nanos rtcTick = rtc.periodicEnabled() ? rtc.nextTickAfter(rtcCursor_) : NEVER;
-        Nanos in = NEVER;
-        InputEvent ev{};
-        {
-            std::lock_guard<std::mutex> g(inputLock_);
-            if (!input_.empty()) {
-                in = input_.front().t;
-                ev = input_.front();
-            }
-        }
         // Ties: the ticks first, so a key stamped at a tick's instant sees it.
         Nanos next = pit < rtcTick ? pit : rtcTick;
+        Nanos in = inputFront_.load(std::memory_order_acquire);
+        InputEvent ev{};
+        if (in <= t && in < next) {
+            std::lock_guard<std::mutex> g(inputLock_);
+            in = input_.empty() ? NEVER : input_.front().t;
+            if (!input_.empty()) ev = input_.front();
+        }
         if (in < next) next = in;
         if (next > t) break;
         eventStamp_ = next;
@@ -158,6 +168,7 @@ void Machine::dispatchUntil(Nanos t) {
             {
                 std::lock_guard<std::mutex> g(inputLock_);
                 input_.pop_front();
+                inputFront_.store(input_.empty() ? NEVER : input_.front().t, std::memory_order_release);
             }
             deliverInput(ev);
         }
@@ -231,6 +242,7 @@ void Machine::queueInput(const InputEvent& e) {
     auto it = input_.end();
     while (it != input_.begin() && std::prev(it)->t > e.t) --it;
     input_.insert(it, e);
+    inputFront_.store(input_.front().t, std::memory_order_release);
 }
 
 void Machine::postKey(Nanos t, ScanCode scancode, std::uint16_t biosCode) {

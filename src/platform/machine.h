@@ -271,6 +271,7 @@ public:
 
     private:
         Machine& m_;
+        bool held_ = false;
     };
 
     // Called by the BIOS handlers: raise a hardware interrupt line now.
@@ -296,6 +297,9 @@ private:
     std::recursive_mutex lock_;
     std::mutex inputLock_;
     std::deque<InputEvent> input_;
+    // The stamp of input_'s first event (NEVER when empty), stored under
+    // inputLock_ at each change: the dispatcher looks at it without the lock.
+    std::atomic<Nanos> inputFront_{NEVER};
     std::atomic<std::uint64_t> activity_{0};
     std::array<Handler, 256> vectors_{};
     int dispatchDepth_ = 0;

@@ -762,10 +762,10 @@ void HostTerminal::setUpColours() {
     if (mode_ == ColourMode::Mono) return;
     palette_ = Palette{};
     palette_.update(machine_->video, mode_);
-    applyPalette(true);
+    applyPalette();
 }
 
-void HostTerminal::applyPalette(bool) {
+void HostTerminal::applyPalette() {
     // Only the exact mode redefines the terminal's colours; the others name
     // colour numbers with each cell.
     if (mode_ != ColourMode::Exact) return;
@@ -838,7 +838,7 @@ void HostTerminal::draw(const PointerLook& pointer) {
         int before[16];
         std::copy(std::begin(palette_.colour), std::end(palette_.colour), before);
         if (palette_.update(v, mode_)) {
-            applyPalette(false);
+            applyPalette();
             if (!std::equal(std::begin(before), std::end(before), std::begin(palette_.colour))) all = true;
         }
     }

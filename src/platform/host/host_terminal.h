@@ -107,7 +107,8 @@ private:
     void enterFullScreen();
     void leaveFullScreen();
     void setUpColours();
-    void applyPalette(bool all);
+    // The exact mode's 16 terminal colours from the palette now.
+    void applyPalette();
     // One frame, with the pointer of its moment.
     void draw(const PointerLook& pointer);
     // When the next frame may be drawn as far as the pointer is concerned.

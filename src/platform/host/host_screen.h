@@ -70,6 +70,12 @@ public:
     // The frame so far, in one write; nothing is sent when nothing is owed.
     void flush();
     bool pending() const { return !out_.empty(); }
+    // The frame so far, taken instead of written.
+    std::string take() {
+        std::string s;
+        s.swap(out_);
+        return s;
+    }
 
 private:
     std::string fetch(const char* name) const;

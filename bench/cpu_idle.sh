@@ -70,6 +70,17 @@ press_until() {
     echo "timed out waiting for: $2" >&2
     return 1
 }
+# open_run TITLE [KEY...]: Down to the timer screen titled TITLE, KEY (Right
+# for Medium) and Enter, and past the clock synchronisation.
+open_run() {
+    local title=$1
+    shift
+    tm send-keys -t b Down
+    wait_for "$title"
+    tm send-keys -t b "$@" Enter
+    wait_for 'Synchronize Real Time Clock'
+    tm send-keys -t b s
+}
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b + 0 == 0) print "-"; else printf "%.2f", a / b }'; }
 
@@ -151,11 +162,7 @@ for round in $(seq "$rounds"); do
     wait_for 'Not Calibrated'
 
     # A Low up-timer run: timer 1 counting.
-    tm send-keys -t b Down
-    wait_for 'UP TIMER'
-    tm send-keys -t b Enter
-    wait_for 'Synchronize Real Time Clock'
-    tm send-keys -t b s
+    open_run 'UP TIMER'
     wait_for 'Escape to Quit Data Entry'
     tm send-keys -t b Enter Enter
     wait_for '1 Start'
@@ -169,11 +176,7 @@ for round in $(seq "$rounds"); do
 
     # A Medium down-timer run: timer 1 from whole minutes, longer than the
     # measurement.
-    tm send-keys -t b Down
-    wait_for 'DOWN TIMER'
-    tm send-keys -t b Right Enter
-    wait_for 'Synchronize Real Time Clock'
-    tm send-keys -t b s
+    open_run 'DOWN TIMER' Right
     wait_for 'as a Game Timer\?|Escape to Quit Data Entry'
     if tm capture-pane -p -t b | grep -q 'as a Game Timer?'; then tm send-keys -t b n; fi
     wait_for 'Escape to Quit Data Entry'
@@ -192,11 +195,7 @@ for round in $(seq "$rounds"); do
     wait_for 'DOWN TIMER'
 
     # A Medium lap run: counting, no lap taken.
-    tm send-keys -t b Down
-    wait_for 'LAP TIMER'
-    tm send-keys -t b Right Enter
-    wait_for 'Synchronize Real Time Clock'
-    tm send-keys -t b s
+    open_run 'LAP TIMER' Right
     wait_for 'Escape to Quit Data Entry'
     tm send-keys -t b M i l e Enter
     wait_for 'Start +▄ +Lap +▄ +Stop'
@@ -209,11 +208,7 @@ for round in $(seq "$rounds"); do
     wait_for 'LAP TIMER'
 
     # A split run: event 1 counting.
-    tm send-keys -t b Down
-    wait_for 'SPLIT TIMER'
-    tm send-keys -t b Right Enter
-    wait_for 'Synchronize Real Time Clock'
-    tm send-keys -t b s
+    open_run 'SPLIT TIMER' Right
     wait_for 'Escape to Quit Data Entry'
     tm send-keys -t b T V Escape
     wait_for 'Start +▄ +Switch +▄ +Halt'

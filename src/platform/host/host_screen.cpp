@@ -125,14 +125,13 @@ void TerminalScreen::setSize(int rows, int cols) {
 }
 
 const std::string& TerminalScreen::cup(int row, int col) {
-    static std::string other;
     if (row >= 0 && row < 25 && col >= 0 && col < 80) {
         std::string& s = cupCache_[static_cast<std::size_t>(row * 80 + col)];
         if (s.empty()) s = tiparm(cupCap_.c_str(), row, col);
         return s;
     }
-    other = tiparm(cupCap_.c_str(), row, col);
-    return other;
+    cupOutside_ = tiparm(cupCap_.c_str(), row, col);
+    return cupOutside_;
 }
 
 const std::string& TerminalScreen::colour(bool fg, int n) {
@@ -171,7 +170,7 @@ void TerminalScreen::leaveFullScreen() {
     if (!rmam_.empty() && am_) out_ += smam_;
     // Where the terminal has no second screen, the shell goes on at the
     // bottom, on a line of its own.
-    out_ += tiparm(cupCap_.c_str(), rows_ - 1, 0);
+    out_ += cup(rows_ - 1, 0);
     out_ += el_;
     out_ += rmcup_;
     lookKnown_ = false;

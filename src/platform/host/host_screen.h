@@ -18,7 +18,6 @@ public:
     // nothing changed) when there is none or it cannot address its cursor.
     bool open(int fd);
     void close();
-    bool isOpen() const { return open_; }
 
     // What the description says.
     int colourCount() const { return colours_; }
@@ -69,7 +68,6 @@ public:
     void append(const char* s) { out_ += s; }
     // The frame so far, in one write; nothing is sent when nothing is owed.
     void flush();
-    bool pending() const { return !out_.empty(); }
     // The frame so far, taken instead of written.
     std::string take() {
         std::string s;
@@ -100,6 +98,7 @@ private:
     // Cursor moves and colour changes, formatted once.
     std::array<std::string, 25 * 80> cupCache_;
     std::array<std::string, 256> fgCache_, bgCache_;
+    std::string cupOutside_;  // a move beyond the picture (the last row at the end)
 };
 
 }  // namespace tpx

@@ -375,5 +375,51 @@ TEST(Rtc, BcdSetAndReadRoundTrip) {
     EXPECT_EQ(r.dh(), 0x58);
 }
 
+// The next tick, reckoned from scratch: tick k stands at clock time
+// ceil(k * 1e9 / rate).
+Nanos nextTickReckoned(__int128 clockAt, __int128 offset, unsigned rate) {
+    auto floorDiv = [](__int128 a, __int128 b) {
+        __int128 q = a / b;
+        if (a % b != 0 && ((a < 0) != (b < 0))) --q;
+        return q;
+    };
+    const __int128 k = floorDiv(clockAt * rate, NANOS_PER_SECOND) + 1;
+    return static_cast<Nanos>(-floorDiv(-k * NANOS_PER_SECOND, rate) - offset);
+}
+
+TEST(Rtc, NextTickAgreesWithTheReckoningStepByStepAndAtAnyInstant) {
+    // Clock times on both sides of 1970 and off any tick; every rate; a walk
+    // from tick to tick (the dispatcher's way), instants between and before,
+    // and a clock set anew in the middle.
+    const __int128 day = static_cast<__int128>(86'400) * NANOS_PER_SECOND;
+    for (const __int128 clock : {static_cast<__int128>(20'816) * day + 123'456'789, -static_cast<__int128>(3) * day - 7,
+                                 static_cast<__int128>(0)}) {
+        for (std::uint8_t rs = 1; rs <= 15; ++rs) {
+            RealTimeClock rtc;
+            rtc.regA = static_cast<std::uint8_t>(0x20 | rs);
+            rtc.regB = 0x42;
+            const unsigned rate = rtc.periodicRate();
+            Nanos t = 1'000'000'007;
+            rtc.setClockNanos(t, clock);
+            __int128 offset = clock - t;
+            for (int i = 0; i < 300; ++i) {
+                if (i == 150) {
+                    rtc.setClockNanos(t, clock + 999'999'999);
+                    offset = clock + 999'999'999 - t;
+                }
+                // Every third step asks from an instant between ticks or
+                // before the last answer.
+                const Nanos at = i % 3 == 1 ? t - 1 : i % 3 == 2 ? t + 1 : t;
+                const Nanos next = rtc.nextTickAfter(at);
+                ASSERT_EQ(next, nextTickReckoned(static_cast<__int128>(at) + offset, offset, rate))
+                    << "rate " << rate << " step " << i;
+                ASSERT_GT(next, at);
+                if (i % 3 == 0) t = next;
+                else t = rtc.nextTickAfter(t);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tpx

@@ -60,14 +60,33 @@ void RealTimeClock::setDate(Nanos t, int y, int mo, int d) {
     setClockNanos(t, static_cast<__int128>(daysFromCivil(y, mo, d)) * NS_PER_DAY + within);
 }
 
-Nanos RealTimeClock::nextTickAfter(Nanos t) const {
-    unsigned rate = periodicRate();
-    if (rate == 0) return NEVER;
-    __int128 c = clockNanos(t);
-    __int128 k = floorDiv(c * rate, NANOS_PER_SECOND) + 1;
-    // Tick k stands at clock time ceil(k * 1e9 / rate).
-    __int128 tickClock = -floorDiv(-k * NANOS_PER_SECOND, rate);
+Nanos RealTimeClock::tickInstant(__int128 k, unsigned rate) const {
+    // The rates are powers of two: the ceiling is a shift (an arithmetic
+    // shift floors negative values too).
+    const int shift = __builtin_ctz(rate);
+    const __int128 tickClock = (k * NANOS_PER_SECOND + (rate - 1)) >> shift;
     return static_cast<Nanos>(tickClock - offset_);
+}
+
+Nanos RealTimeClock::nextTickAfter(Nanos t) const {
+    const unsigned rate = periodicRate();
+    if (rate == 0) return NEVER;
+    TickMemo& m = memo_;
+    if (m.rate == rate && m.offset == offset_) {
+        if (t == m.next) {
+            ++m.k;
+            m.at = m.next;
+            m.next = tickInstant(m.k + 1, rate);
+        }
+        if (t >= m.at && t < m.next) return m.next;
+    }
+    // The last tick at or before t, and the one after it.
+    m.rate = rate;
+    m.offset = offset_;
+    m.k = floorDiv(clockNanos(t) * rate, NANOS_PER_SECOND);
+    m.at = tickInstant(m.k, rate);
+    m.next = tickInstant(m.k + 1, rate);
+    return m.next;
 }
 
 Nanos RealTimeClock::nextSecondAfter(Nanos t) const {

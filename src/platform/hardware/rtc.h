@@ -47,7 +47,20 @@ public:
     void writeRegister(Nanos t, std::uint8_t reg, std::uint8_t v);
 
 private:
+    // Timeline instant of periodic tick k (clock time ceil(k * 1e9 / rate)).
+    Nanos tickInstant(__int128 k, unsigned rate) const;
+
     __int128 offset_ = 0;
+    // The last answer of nextTickAfter: tick k stands at `at`, tick k + 1 at
+    // `next`. A dispatcher asks from each tick for the next one, thousands of
+    // times a second at 4,096 Hz: that step needs no division.
+    struct TickMemo {
+        unsigned rate = 0;
+        __int128 offset = 0;
+        __int128 k = 0;
+        Nanos at = 0, next = 0;
+    };
+    mutable TickMemo memo_;
 };
 
 }  // namespace tpx

@@ -163,7 +163,22 @@ void Machine::dispatchUntil(Nanos t) {
         } else if (next == rtcTick) {
             rtcCursor_ = rtcTick;
             rtc.regC |= 0xC0;
-            raiseIrq(8);
+            if (tickRun_.run && vectors_[0x70] == tickRun_.tick && pic.isOpen(8)) {
+                // The ticks up to the next other event come in one call: a
+                // system tick at the same instant goes first, an input at the
+                // same instant after them (the order of single deliveries).
+                std::uint64_t ticks = 1;
+                for (Nanos r = rtc.nextTickAfter(rtcCursor_); r <= t && r < pit && r <= in;
+                     r = rtc.nextTickAfter(rtcCursor_)) {
+                    rtcCursor_ = r;
+                    ++ticks;
+                }
+                eventStamp_ = next = rtcCursor_;
+                tickRun_.run(tickRun_.ctx, ticks);
+                activity_.fetch_add(ticks - 1, std::memory_order_acq_rel);
+            } else {
+                raiseIrq(8);
+            }
         } else {
             {
                 std::lock_guard<std::mutex> g(inputLock_);
@@ -315,6 +330,11 @@ Handler Machine::getVector(std::uint8_t n) {
 void Machine::setVector(std::uint8_t n, Handler h) {
     Access a(*this);
     vectors_[n] = h;
+}
+
+void Machine::setTickRun(const TickRun& r) {
+    Access a(*this);
+    tickRun_ = r;
 }
 
 void Machine::idle(Nanos maxWait) {

@@ -146,6 +146,17 @@ public:
     // For handlers that already run under the interrupt lock.
     Handler getVectorUnlocked(std::uint8_t n) const { return vectors_[n]; }
     void setVector(std::uint8_t n, Handler h);
+    // A periodic-interrupt handler whose work over several ticks in a row is
+    // one step (counts that grow by so many ticks' worth): while vector 70h
+    // is `tick`, the ticks that fall with no other event between them are
+    // handed to `run` as one call with their number, instead of one delivery
+    // each. `run` must leave exactly what as many deliveries of `tick` would.
+    struct TickRun {
+        Handler tick;
+        void (*run)(void* ctx, std::uint64_t ticks) = nullptr;
+        void* ctx = nullptr;
+    };
+    void setTickRun(const TickRun& r);
     std::uint8_t in(std::uint16_t port);
     void out(std::uint16_t port, std::uint8_t value);
     // The processor's interrupt flag: a guard on the interrupt lock, so a copy
@@ -302,6 +313,7 @@ private:
     std::atomic<Nanos> inputFront_{NEVER};
     std::atomic<std::uint64_t> activity_{0};
     std::array<Handler, 256> vectors_{};
+    TickRun tickRun_{};
     int dispatchDepth_ = 0;
     int cliDepth_ = 0;
     Nanos start_ = 0;

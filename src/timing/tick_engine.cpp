@@ -30,9 +30,11 @@ ChronoCount secondsPerTick(const Program& p) {
     return p.calibration.secondsPerTick(p.timing.selectedPrecision == LOW ? LOW : MEDIUM);
 }
 
-void upCountTick(Program& p, Regs&) {
+// The up-count handler's work for `ticks` ticks in a row: the counts grow by
+// as many durations (modulo 2^64, as tick by tick).
+void upCountTicks(Program& p, std::uint64_t ticks) {
     TimingState& t = p.timing;
-    const ChronoCount d = secondsPerTick(p);
+    const ChronoCount d = secondsPerTick(p) * ticks;
     t.totalCount = addCount(t.totalCount, d);
     if (t.timer1Running.load(std::memory_order_relaxed) == ON) {
         t.timer1Count = addCount(t.timer1Count, d);
@@ -46,26 +48,36 @@ void upCountTick(Program& p, Regs&) {
     endRtcInterrupt(p);
 }
 
+void upCountTick(Program& p, Regs&) { upCountTicks(p, 1); }
+
+// One timer counting down `ticks` ticks: the tick that borrows (the count
+// went below zero) expires it and stops it; the ticks after it leave it.
 void countDownOne(TimingState& t, ChronoCount& count, std::atomic<std::uint16_t>& running,
-                  std::atomic<std::uint16_t>& expired, ChronoCount d) {
+                  std::atomic<std::uint16_t>& expired, ChronoCount d, std::uint64_t ticks) {
     if (running.load(std::memory_order_relaxed) != ON) return;
-    const CountDifference r = subtractCount(count, d);
-    count = r.value;
     t.redrawPending.store(ON, std::memory_order_relaxed);
-    if (r.borrow) {
-        expired.store(ON, std::memory_order_relaxed);
-        running.store(0, std::memory_order_relaxed);
+    // Ticks before the borrowing one (a zero duration never borrows).
+    const std::uint64_t whole = d == 0 ? ~std::uint64_t{0} : count / d;
+    if (ticks <= whole) {
+        count = subtractCount(count, d * ticks).value;
+        return;
     }
+    // The borrowing tick's difference, modulo 2^64 as tick by tick.
+    count = count - d * (whole + 1);
+    expired.store(ON, std::memory_order_relaxed);
+    running.store(0, std::memory_order_relaxed);
 }
 
-void downTick(Program& p, Regs&) {
+void downTicks(Program& p, std::uint64_t ticks) {
     TimingState& t = p.timing;
     const ChronoCount d = secondsPerTick(p);
-    t.totalCount = addCount(t.totalCount, d);
-    countDownOne(t, t.timer1Count, t.timer1Running, t.timer1Expired, d);
-    countDownOne(t, t.timer2Count, t.timer2Running, t.timer2Expired, d);
+    t.totalCount = addCount(t.totalCount, d * ticks);
+    countDownOne(t, t.timer1Count, t.timer1Running, t.timer1Expired, d, ticks);
+    countDownOne(t, t.timer2Count, t.timer2Running, t.timer2Expired, d, ticks);
     endRtcInterrupt(p);
 }
+
+void downTick(Program& p, Regs&) { downTicks(p, 1); }
 
 // Two minutes in ChronoCount units.
 constexpr ChronoCount TWO_MINUTES = 1'200'000'000'000;
@@ -103,11 +115,19 @@ void splitTick(Program& p, Regs&) {
     endRtcInterrupt(p);
 }
 
-void calibrationTick(Program& p, Regs&) {
+void calibrationTicks(Program& p, std::uint64_t ticks) {
     TimingState& t = p.timing;
-    if (t.selectedPrecision == LOW) ++t.lowCalibrationTicks;
-    else ++t.mediumCalibrationTicks;
+    if (t.selectedPrecision == LOW) t.lowCalibrationTicks += ticks;
+    else t.mediumCalibrationTicks += ticks;
     endRtcInterrupt(p);
+}
+
+void calibrationTick(Program& p, Regs&) { calibrationTicks(p, 1); }
+
+// A Handler's tick run: F(*obj, ticks).
+template <auto F>
+Machine::TickRun tickRunOf(Handler tick, Program* p) {
+    return Machine::TickRun{tick, [](void* c, std::uint64_t ticks) { F(*static_cast<Program*>(c), ticks); }, p};
 }
 
 std::uint16_t toggled(const std::atomic<std::uint16_t>& f) {
@@ -386,13 +406,29 @@ void startTickInterrupt(Program& p, TickHandler handler) {
     setRtcRate(p, low ? 11 : 4);
     t.saved70 = p.m.getVector(0x70);
     t.tickHandler = handler;
+    // The counting handlers take the ticks between two events in one step
+    // (4,096 a second at Medium); the game and split ones, at 32 a second
+    // between system-timer ticks, one by one.
+    Handler tick;
+    Machine::TickRun run;
     switch (handler) {
-        case TickHandler::UpCount: p.m.setVector(0x70, Handler::to<&upCountTick>(&p)); break;
-        case TickHandler::CountDown: p.m.setVector(0x70, Handler::to<&downTick>(&p)); break;
-        case TickHandler::Game: p.m.setVector(0x70, Handler::to<&gameTick>(&p)); break;
-        case TickHandler::Split: p.m.setVector(0x70, Handler::to<&splitTick>(&p)); break;
-        case TickHandler::Calibration: p.m.setVector(0x70, Handler::to<&calibrationTick>(&p)); break;
+        case TickHandler::UpCount:
+            tick = Handler::to<&upCountTick>(&p);
+            run = tickRunOf<&upCountTicks>(tick, &p);
+            break;
+        case TickHandler::CountDown:
+            tick = Handler::to<&downTick>(&p);
+            run = tickRunOf<&downTicks>(tick, &p);
+            break;
+        case TickHandler::Game: tick = Handler::to<&gameTick>(&p); break;
+        case TickHandler::Split: tick = Handler::to<&splitTick>(&p); break;
+        case TickHandler::Calibration:
+            tick = Handler::to<&calibrationTick>(&p);
+            run = tickRunOf<&calibrationTicks>(tick, &p);
+            break;
     }
+    p.m.setTickRun(run);
+    p.m.setVector(0x70, tick);
     enableRtcInterrupt(p, 0x40);
 }
 

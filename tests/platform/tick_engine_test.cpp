@@ -255,6 +255,81 @@ TEST(TickEngine, EveryCommandARunCanTakeIsQueuedAndNoKeyAfterItsLast) {
     }
 }
 
+// What the counting handlers leave, read after each stall: the same whether
+// the ticks between two events reach them one by one or in one call. Count-
+// downs expire inside a stall, one of them exactly on a tick; a key toggles
+// timer 2 between stalls; the last stall holds thousands of ticks.
+TEST(TickEngine, TicksInOneCallLeaveWhatTheyLeaveOneByOne) {
+    struct Seen {
+        ChronoCount total, timer1, timer2, lap;
+        std::uint16_t running1, running2, expired1, expired2, redraw;
+        std::uint64_t lowTicks, mediumTicks;
+        RunCommand command;
+        bool operator==(const Seen& o) const {
+            return total == o.total && timer1 == o.timer1 && timer2 == o.timer2 && lap == o.lap &&
+                   running1 == o.running1 && running2 == o.running2 && expired1 == o.expired1 &&
+                   expired2 == o.expired2 && redraw == o.redraw && lowTicks == o.lowTicks &&
+                   mediumTicks == o.mediumTicks && command.command == o.command.command &&
+                   command.totalAtKey2 == o.command.totalAtKey2 && command.timer2AtKey == o.command.timer2AtKey;
+        }
+    };
+    auto run = [](TickHandler handler, PrecisionLevel level, bool oneByOne) {
+        Engine e;
+        Program& p = e.p;
+        TimingState& t = p.timing;
+        Machine& m = *e.sim.machine;
+        t.selectedPrecision = level;
+        resetTimers(p);
+        const ChronoCount d = level == LOW ? 312'500'000 : MEDIUM_TICK;
+        const double period = level == LOW ? 1.0 / 32 : 1.0 / 4096;
+        t.timer1Count = 20 * d;     // borrows at tick 21
+        t.timer2Count = 45 * d + 1; // at tick 46 of its own counting
+        t.timer1Running.store(ON);
+        t.timer2Running.store(ON);
+        startTickInterrupt(p, handler);
+        if (oneByOne) m.setTickRun({});
+        installKeyboardHandler(p, handler == TickHandler::CountDown ? KeyHandler::DownRunning : KeyHandler::UpRunning);
+        const Nanos t0 = m.rtc.nextTickAfter(e.sim.backend.now()) - 1;
+        std::vector<Seen> seen;
+        for (const double at : {10.5, 25.3, 30.2, 60.5, 100.7, 5000.0}) {
+            const Nanos when = t0 + Simulation::seconds(at * period);
+            if (at == 25.3 || at == 60.5) {
+                m.postKey(when, ScanCode{0x03}, 0);
+                m.postKey(when + 1000, ScanCode{0x83}, 0);
+            }
+            e.sim.backend.stall(when + 2000 - e.sim.backend.now());
+            m.disableInterrupts();  // one access: the stall's ticks run
+            seen.push_back(Seen{t.totalCount, t.timer1Count, t.timer2Count, t.lapCount, t.timer1Running.load(),
+                                t.timer2Running.load(), t.timer1Expired.load(), t.timer2Expired.load(),
+                                t.redrawPending.load(), t.lowCalibrationTicks, t.mediumCalibrationTicks, RunCommand{}});
+            t.redrawPending.store(0);
+            m.enableInterrupts();
+            seen.back().command = takeRunCommand(p);
+        }
+        restoreKeyboard(p);
+        stopTickInterrupt(p);
+        return seen;
+    };
+    for (TickHandler h : {TickHandler::UpCount, TickHandler::CountDown, TickHandler::Calibration}) {
+        for (PrecisionLevel level : {LOW, MEDIUM}) {
+            const std::vector<Seen> single = run(h, level, true), batched = run(h, level, false);
+            ASSERT_EQ(single.size(), batched.size());
+            for (std::size_t i = 0; i < single.size(); ++i)
+                EXPECT_TRUE(single[i] == batched[i]) << "handler " << int(h) << " level " << level << " stall " << i;
+            // The run did what it was meant to: the first count-down expired
+            // inside a stall, the key reached timer 2.
+            if (h == TickHandler::CountDown) {
+                EXPECT_EQ(single[1].expired1, ON);
+                const ChronoCount d = level == LOW ? 312'500'000 : MEDIUM_TICK;
+                EXPECT_EQ(single[1].timer1, 20 * d - 21 * d);  // the borrowing tick's difference
+            }
+            EXPECT_EQ(single[1].command.command, '2');
+            auto counted = [](const Seen& x) { return x.total + x.lowTicks + x.mediumTicks; };
+            EXPECT_GT(counted(single.back()), counted(single[4]));
+        }
+    }
+}
+
 TEST(TickEngine, CountDownSmallerThanATickExpiresOnTheNextTick) {
     Engine e;
     Program& p = e.p;

@@ -119,6 +119,11 @@ Nanos Machine::nextPeriodicTick() {
     return rtc.periodicEnabled() ? rtc.nextTickAfter(rtcCursor_) : NEVER;
 }
 
+Nanos Machine::periodicTickInstant(std::uint64_t n) {
+    Access a(*this);
+    return rtc.periodicEnabled() ? rtc.tickAfter(rtcCursor_, n == 0 ? 1 : n) : NEVER;
+}
+
 Nanos Machine::systemTickInstant(std::uint32_t n) {
     Access a(*this);
     return start_ + SystemTimer::tickTime(timer.nextTick + (n == 0 ? 0 : n - 1));
@@ -167,12 +172,11 @@ void Machine::dispatchUntil(Nanos t) {
                 // The ticks up to the next other event come in one call: a
                 // system tick at the same instant goes first, an input at the
                 // same instant after them (the order of single deliveries).
-                std::uint64_t ticks = 1;
-                for (Nanos r = rtc.nextTickAfter(rtcCursor_); r <= t && r < pit && r <= in;
-                     r = rtc.nextTickAfter(rtcCursor_)) {
-                    rtcCursor_ = r;
-                    ++ticks;
-                }
+                Nanos bound = pit - 1 < in ? pit - 1 : in;
+                if (t < bound) bound = t;
+                const std::uint64_t more = rtc.ticksBetween(rtcCursor_, bound);
+                const std::uint64_t ticks = more + 1;
+                if (more > 0) rtcCursor_ = rtc.tickAfter(rtcCursor_, more);
                 eventStamp_ = next = rtcCursor_;
                 tickRun_.run(tickRun_.ctx, ticks);
                 activity_.fetch_add(ticks - 1, std::memory_order_acq_rel);

@@ -244,6 +244,8 @@ public:
     Nanos nextOpenTimerTick();
     // Instant of the next periodic-interrupt tick (NEVER when it is off).
     Nanos nextPeriodicTick();
+    // Instant of the n-th periodic tick not yet dispatched (1: the next).
+    Nanos periodicTickInstant(std::uint64_t n);
     // Stamp of the event whose handler runs now (in a handler).
     Nanos eventStamp() const { return eventStamp_; }
     // Instant of the next system-timer tick (the BIOS tick count's next step).

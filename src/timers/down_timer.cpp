@@ -1,5 +1,7 @@
 #include "timers/down_timer.h"
 
+#include <algorithm>
+
 #include "base/flags.h"
 #include "base/input_event.h"
 #include "calibration/calibration_file.h"
@@ -208,8 +210,41 @@ void chimeDuringRun(Program& p) {
 
 enum class RunEnd { Ended, Abandoned };
 
-// Between two redraws of a Medium run: 1/25 s (a Low run redraws every tick).
-constexpr ChronoCount MEDIUM_REDRAW_INTERVAL = 400'000'000;
+// A count-down is drawn at its last tick before zero and at its zero (the
+// tick that takes it below zero), whatever the pace: the zero's report then
+// carries the other timer as it stood at the tick before, as when every tick
+// is drawn. The instant of the first such tick of both timers, NEVER when
+// none runs; `now` tells whether the next tick is one.
+struct ZeroApproach {
+    Nanos at = NEVER;
+    bool now = false;
+};
+
+ZeroApproach zeroApproach(Program& p) {
+    TimingState& t = p.timing;
+    const ChronoCount d = p.calibration.secondsPerTick(t.selectedPrecision == LOW ? LOW : MEDIUM);
+    ZeroApproach z;
+    if (d == 0) return z;
+    p.m.disableInterrupts();
+    for (int timer = 0; timer < 2; ++timer) {
+        if ((timer == 0 ? t.timer1Running : t.timer2Running).load(std::memory_order_relaxed) != ON) continue;
+        // After tick c / d the count is below one tick; tick c / d + 1
+        // borrows.
+        const ChronoCount whole = (timer == 0 ? t.timer1Count : t.timer2Count) / d;
+        if (whole == 0) z.now = true;
+        z.at = std::min(z.at, p.m.periodicTickInstant(whole == 0 ? 1 : whole));
+    }
+    p.m.enableInterrupts();
+    return z;
+}
+
+// A paced wait: only a command or a zero ends it before `until`, and the
+// last tick before a zero, and the zero, end it at their ticks.
+void waitForRedraw(Program& p, const WatchedWords& commandOrZero, Nanos until) {
+    const Nanos now = p.m.now();
+    const Nanos end = std::min(until, zeroApproach(p).at);
+    if (end > now) p.m.idleUntilChanged(commandOrZero, end - now);
+}
 
 // Timer 0 or 1 for the window title and the live file: its time remaining.
 void reportTimer(Program& p, int timer, ChronoCount remaining, bool running) {
@@ -283,8 +318,7 @@ RunEnd normalRun(Program& p) {
         if (c.command == 0) p.m.idleUntilChanged(events);
     }
     switchKeyboardHandler(p, KeyHandler::DownRunning);
-    const ChronoCount redrawInterval = t.selectedPrecision == LOW ? 0 : MEDIUM_REDRAW_INTERVAL;
-    ChronoCount lastRedraw = 0;
+    Nanos lastRedraw = 0;
     for (;;) {
         const WatchedWords events = runEvents(t);
         const WatchedWords commandOrZero =
@@ -298,19 +332,17 @@ RunEnd normalRun(Program& p) {
             startFromCommand(p, c);
             continue;
         }
-        // At 4,096 ticks a second the display follows 25 times a second
-        // (every tick at Low): nobody reads more, and a zero is shown at
-        // once.
+        // The display follows at the pace of every running timer
+        // (RUNNING_REDRAW_INTERVAL); a zero is shown at once.
         const bool zero = (t.timer1Started && t.timer1Expired.load(std::memory_order_relaxed) == ON) ||
                           (t.timer2Started && t.timer2Expired.load(std::memory_order_relaxed) == ON);
-        const ChronoCount now = copyCount(p, t.totalCount);
         if (t.redrawPending.load(std::memory_order_relaxed) != ON) {
             p.m.idleUntilChanged(events);
             continue;
         }
-        if (!zero && now - lastRedraw < redrawInterval) {
-            // Counts are in 10^-10 s, waits in nanoseconds.
-            p.m.idleUntilChanged(commandOrZero, static_cast<Nanos>((redrawInterval - (now - lastRedraw)) / 10));
+        const Nanos now = p.m.now();
+        if (!zero && now - lastRedraw < RUNNING_REDRAW_INTERVAL && !zeroApproach(p).now) {
+            waitForRedraw(p, commandOrZero, lastRedraw + RUNNING_REDRAW_INTERVAL);
             continue;
         }
         lastRedraw = now;
@@ -336,9 +368,8 @@ RunEnd normalRun(Program& p) {
         }
         for (int i = 0; i < chimes; ++i) chimeDuringRun(p);
         if (!t.timer1Started && !t.timer2Started) break;
-        // Medium: until the next redraw is due only a command or a zero
-        // matters.
-        if (redrawInterval != 0) p.m.idleUntilChanged(commandOrZero, static_cast<Nanos>(redrawInterval / 10));
+        // Until the next redraw is due only a command or a zero matters.
+        waitForRedraw(p, commandOrZero, lastRedraw + RUNNING_REDRAW_INTERVAL);
     }
     restoreKeyboard(p);
     stopTickInterrupt(p);

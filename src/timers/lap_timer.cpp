@@ -34,16 +34,11 @@ namespace {
 constexpr std::uint8_t TITLE_ATTR = 0x1E, TITLE_MONO = 0x0F;
 constexpr std::uint8_t PLAIN = RUN_LABEL_ATTR, PLAIN_MONO = RUN_LABEL_MONO;
 
-// The current-lap box, and the eight lines of the lap list whose top line is
-// work-area row 9 (the list is only scrolled, never framed).
-// The running display follows every tick at Low and about 40 times a second
-// at Medium: nobody reads more.
-constexpr ChronoCount REDRAW_INTERVAL = 250'000'000;  // 1/40 s of the run
-constexpr Nanos REDRAW_WAIT = 25'000'000;
-
 // The lap keys a run takes are the laps its record holds.
 static_assert(LapRecord::MAX_LAPS == RUN_MAX_LAPS);
 
+// The current-lap box, and the eight lines of the lap list whose top line is
+// work-area row 9 (the list is only scrolled, never framed).
 const TextWindow CURRENT_LAP_BOX{nullptr, 11, 24, 17, 40, 0x74, 0x74, SINGLE_FRAME};
 const TextWindow LAP_LIST{nullptr, 10, 45, 19, 79, 0x17, 0x17, BLANK_FRAME};
 
@@ -194,7 +189,8 @@ bool timeLaps(Program& p) {
 
     // Laps and the stop in the order of their keys, each from its own
     // snapshot, however late the screen looks.
-    ChronoCount lastRedraw = 0, shown = 0;
+    Nanos lastRedraw = 0;
+    ChronoCount shown = 0;
     for (;;) {
         const WatchedWords events = runEvents(t);
         c = takeRunCommand(p);
@@ -211,22 +207,23 @@ bool timeLaps(Program& p) {
             p.m.idleUntilChanged(events);
             continue;
         }
-        p.m.disableInterrupts();
-        const ChronoCount elapsed = t.timer2Count, lap = t.lapCount, now = t.totalCount;
-        p.m.enableInterrupts();
-        if (now - lastRedraw < REDRAW_INTERVAL) {
-            // Medium: the next redraw is due in a moment; a key wakes us sooner.
-            p.m.idleUntilChanged(WatchedWords::of({&t.commandsDelivered}), REDRAW_WAIT);
+        // The running display follows at the pace of every running timer
+        // (RUNNING_REDRAW_INTERVAL); a key wakes us sooner.
+        const Nanos now = p.m.now();
+        if (now - lastRedraw < RUNNING_REDRAW_INTERVAL) {
+            p.m.idleUntilChanged(WatchedWords::of({&t.commandsDelivered}), lastRedraw + RUNNING_REDRAW_INTERVAL - now);
             continue;
         }
+        p.m.disableInterrupts();
+        const ChronoCount elapsed = t.timer2Count, lap = t.lapCount;
+        p.m.enableInterrupts();
         t.redrawPending.store(0);
         lastRedraw = now;
         writeElapsedLine(p, 5, elapsed);
         showBoxTime(p, 2, lap);
         reportElapsed(p, shown = elapsed, true);
-        // Medium: until the next redraw only a key matters (Low redraws at
-        // its ticks).
-        if (t.selectedPrecision != LOW) waitAfterRedraw(p, events);
+        // Until the next redraw only a key matters.
+        waitAfterRedraw(p, events);
     }
 
     restoreKeyboard(p);

@@ -223,13 +223,11 @@ std::uint16_t pollRunKey(Program& p) {
     return r.ax;
 }
 
-void idleAfterRunPoll(Program& p, bool runTicks) {
-    Nanos due = clockRefreshDue(p);
-    if (runTicks) {
-        const Nanos tick = p.m.nextPeriodicTick();
-        if (tick < due) due = tick;
-    }
-    p.m.haltUntil(due);
+void idleAfterRunPoll(Program& p, bool runTicks) { idleAfterRunPollUntil(p, runTicks ? p.m.nextPeriodicTick() : NEVER); }
+
+void idleAfterRunPollUntil(Program& p, Nanos wake) {
+    const Nanos due = clockRefreshDue(p);
+    p.m.haltUntil(wake < due ? wake : due);
 }
 
 ChronoCount copyCount(Program& p, const ChronoCount& count) {

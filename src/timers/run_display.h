@@ -153,6 +153,8 @@ std::uint16_t pollRunKey(Program& p);
 // flags) that found nothing: sleep until a key, the clock line's next
 // refresh or, while the run's clock counts (`runTicks`), its next tick.
 void idleAfterRunPoll(Program& p, bool runTicks);
+// The same until a key, the clock line's next refresh or `wake`.
+void idleAfterRunPollUntil(Program& p, Nanos wake);
 // A key of that letter typed as a letter (upper or lower case), not an Alt
 // combination or an extended key on the same scan code.
 constexpr bool isLetterKey(std::uint16_t key, std::uint8_t scan) {

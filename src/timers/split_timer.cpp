@@ -1,5 +1,6 @@
 #include "timers/split_timer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/flags.h"
@@ -304,6 +305,7 @@ bool timeSplits(Program& p) {
     reportEvent(p, 1, 0, true);
 
     ChronoCount stopMoment = startMoment;
+    Nanos lastRedraw = 0;
     for (;;) {
         const std::uint16_t key = pollRunKey(p);
         if ((key >> 8) == SCAN_ESC) {
@@ -336,14 +338,22 @@ bool timeSplits(Program& p) {
             showSegmentCount(p, run.segmentCount);
         }
         bool busy = clockRefresh(p);
-        if (t.redrawPending.load() == ON) {
+        // The running total follows at the pace of every running timer
+        // (RUNNING_REDRAW_INTERVAL).
+        const Nanos redrawDue = lastRedraw + RUNNING_REDRAW_INTERVAL;
+        const bool pending = t.redrawPending.load() == ON;
+        if (pending && p.m.now() >= redrawDue) {
             t.redrawPending.store(0);
+            lastRedraw = p.m.now();
             const ChronoCount total = copyCount(p, run.event == 1 ? t.timer1Count : t.timer2Count);
             showEventTotal(p, run.event, total);
             reportEvent(p, run.event, total, true);
             busy = true;
         }
-        if (key == 0 && !busy) idleAfterRunPoll(p, true);
+        // Asleep until a key, the clock line's refresh, or the redraw: when
+        // it is due if a tick has come since the last, else at the first
+        // tick after that.
+        if (key == 0 && !busy) idleAfterRunPollUntil(p, pending ? redrawDue : std::max(redrawDue, p.m.nextPeriodicTick()));
     }
 
     p.shell.printScreenRequest = OFF;

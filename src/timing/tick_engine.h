@@ -130,10 +130,12 @@ RunCommand takeRunCommand(Program& p);
 // timer. Read it before looking at the queue and redrawPending, and hand it
 // to Machine::idleUntilChanged when there was nothing to do.
 WatchedWords runEvents(const TimingState& t);
-// A screen redraws a running timer at most 30 times a second: the digits
-// move smoothly, the whole program stays below 1% of a core at 4,096 Hz,
-// and the times shown at a stop come from the key snapshots anyway.
-inline constexpr Nanos RUNNING_REDRAW_INTERVAL = 33'333'333;
+// Every screen redraws a running timer 16 times a second, at Low (every
+// second tick) as at Medium (every 256th): the digits move in even steps, a
+// run costs about what sixteen small frames a second cost any program, and
+// the times shown at a key, a lap or a zero come from their own tick or
+// snapshot, not from this pace.
+inline constexpr Nanos RUNNING_REDRAW_INTERVAL = 62'500'000;
 // After a redraw: only a command (of those counted in `events`) ends the wait
 // before the next redraw is due.
 void waitAfterRedraw(Program& p, const WatchedWords& events);

@@ -387,7 +387,7 @@ Nanos nextTickReckoned(__int128 clockAt, __int128 offset, unsigned rate) {
     return static_cast<Nanos>(-floorDiv(-k * NANOS_PER_SECOND, rate) - offset);
 }
 
-TEST(Rtc, NextTickAgreesWithTheReckoningStepByStepAndAtAnyInstant) {
+TEST(Rtc, TicksAgreeWithTheReckoningStepByStepAndAtAnyInstant) {
     // Clock times on both sides of 1970 and off any tick; every rate; a walk
     // from tick to tick (the dispatcher's way), instants between and before,
     // and a clock set anew in the middle.
@@ -414,6 +414,14 @@ TEST(Rtc, NextTickAgreesWithTheReckoningStepByStepAndAtAnyInstant) {
                 ASSERT_EQ(next, nextTickReckoned(static_cast<__int128>(at) + offset, offset, rate))
                     << "rate " << rate << " step " << i;
                 ASSERT_GT(next, at);
+                // The n-th tick after an instant is as many steps away.
+                if (i % 50 == 0) {
+                    Nanos step = at;
+                    for (int n = 0; n < 7; ++n) step = nextTickReckoned(static_cast<__int128>(step) + offset, offset, rate);
+                    ASSERT_EQ(rtc.tickAfter(at, 7), step) << "rate " << rate << " step " << i;
+                    EXPECT_EQ(rtc.ticksBetween(at, step), 7u);
+                    EXPECT_EQ(rtc.ticksBetween(at, step - 1), 6u);
+                }
                 if (i % 3 == 0) t = next;
                 else t = rtc.nextTickAfter(t);
             }

@@ -370,6 +370,29 @@ TEST(DownTimerRun, TheTitleRoundsUpAndEveryReportCarriesBothTimersAsTheyStand) {
     EXPECT_EQ(statusTitle(last->status, "Temporix"), "0:00:05 – Temporix");
 }
 
+// The display follows 16 times a second at Low as at Medium, and a zero still
+// comes at the tick that borrows: the alarm within a millisecond of it.
+TEST(DownTimerRun, TheDisplayFollowsSixteenTimesASecondAndTheZeroComesAtItsTick) {
+    for (int level : {0, 1}) {
+        SCOPED_TRACE(level);
+        DownRun r;
+        r.open(level).names().settings({0, 0, 4}).begin();
+        const double started = r.t;
+        r.key(KEY_1);
+        const auto redraws = r.redrawsBetween(started + 1.0, started + 3.0);
+        r.wait(3.0).key(KEY_ESC).run();
+        EXPECT_GE(*redraws, 2 * testing::REDRAWS_A_SECOND_LEAST);
+        EXPECT_LE(*redraws, 2 * testing::REDRAWS_A_SECOND_MOST);
+        // 4 s is 128 Low ticks exactly (the 129th borrows) and 16,384
+        // Medium ticks and a remainder (the 16,385th borrows).
+        const double tick = level == 0 ? 1.0 / 32 : 1.0 / 4096;
+        ASSERT_EQ(r.sim.backend.alarms.size(), 1u);
+        const double at = r.sim.backend.alarms[0].t / 1e9 - started;
+        EXPECT_GT(at, 4.0 + tick * 0);
+        EXPECT_LT(at, 4.0 + tick + 0.001);
+    }
+}
+
 // Both timers run; timer 1 reaches zero first, 1 pressed again changes
 // nothing while timer 2 goes on; its zero ends the run.
 TEST(DownTimerRun, ASecondStartKeyAfterZeroChangesNothingWhileTheOtherRuns) {

@@ -416,6 +416,18 @@ TEST(SplitTimer, SwitchesCountsAndTheHalt) {
     EXPECT_EQ(word(swh, 75, 4), 2451545u);
 }
 
+// The running total follows 16 times a second, not at every tick.
+TEST(SplitTimer, TheRunningTotalFollowsSixteenTimesASecond) {
+    GameSplit g;
+    const double start = g.split();
+    g.keyAt(start + 0.51, KEY_S);
+    const auto redraws = g.redrawsBetween(start + 1.0, start + 3.0);
+    g.shotAt(start + 3.5);
+    g.run();
+    EXPECT_GE(*redraws, 2 * testing::REDRAWS_A_SECOND_LEAST);
+    EXPECT_LE(*redraws, 2 * testing::REDRAWS_A_SECOND_MOST);
+}
+
 TEST(SplitTimer, AHaltInEvent2StoresItsCountAndAboveTwoHundredFiftyFiveTheByteKeeps255) {
     GameSplit g;
     const double start = g.split();

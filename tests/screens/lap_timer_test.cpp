@@ -91,6 +91,21 @@ TEST(LapTimer, ThreeLapsAtTheirKeysAndTheStop) {
     EXPECT_EQ(testing::statusString(last.lines[1].time), "0:00:01.50");
 }
 
+// The running display follows 16 times a second at Low as at Medium.
+TEST(LapTimer, TheRunningDisplayFollowsSixteenTimesASecondAtEitherLevel) {
+    for (int level : {0, 1}) {
+        SCOPED_TRACE(level);
+        Lap l;
+        const double start = l.open(level);
+        l.keyAt(start + 0.5, KEY_S);
+        const auto redraws = l.redrawsBetween(start + 1.0, start + 3.0);
+        l.shotAt(start + 3.5);
+        l.run();
+        EXPECT_GE(*redraws, 2 * testing::REDRAWS_A_SECOND_LEAST);
+        EXPECT_LE(*redraws, 2 * testing::REDRAWS_A_SECOND_MOST);
+    }
+}
+
 TEST(LapTimer, SThenSIsARunWithoutLapsThatFileStillAppends) {
     Lap l;
     const double start = l.open(0);

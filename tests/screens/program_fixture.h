@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -175,8 +176,26 @@ struct ScriptedRun {
         t = std::floor(t - 0.1) + 1;
         return t;
     }
+    // How many times video memory changes, looked at every millisecond from
+    // `from` to `to`: a running display's redraws. Filled by run().
+    std::shared_ptr<int> redrawsBetween(double from, double to) {
+        auto redraws = std::make_shared<int>(0);
+        auto last = std::make_shared<std::uint32_t>(0);
+        for (int i = 0; from + i * 0.001 < to; ++i)
+            sim.at(from + i * 0.001, [this, redraws, last, i] {
+                const std::uint32_t g = sim.machine->video.generation.load();
+                if (i > 0 && g != *last) ++*redraws;
+                *last = g;
+            });
+        if (to + 0.1 > t) t = to + 0.1;
+        return redraws;
+    }
     void run() { runProgram(sim); }
 };
+
+// A running display follows 16 times a second (RUNNING_REDRAW_INTERVAL), at
+// Low as at Medium; a clock line's second may add one.
+inline constexpr int REDRAWS_A_SECOND_LEAST = 15, REDRAWS_A_SECOND_MOST = 18;
 
 // n bytes of v, least significant first, and back.
 inline std::string littleEndian(std::uint64_t v, int n) {

@@ -359,6 +359,22 @@ TEST(RaceTimer, StopWithoutFinishersKeepsTheLastElapsedValue) {
     EXPECT_FALSE(pressed(done, 3, 23));  // Do Again active
 }
 
+// A running line follows 16 times a second at Low as at Medium, not at every
+// Low tick nor as often as Medium ticks could allow.
+TEST(UpTimer, TheRunningLineFollowsSixteenTimesASecondAtEitherLevel) {
+    for (int level : {0, 1}) {
+        SCOPED_TRACE(level);
+        UpTimer u;
+        const double start = u.eventTimers(level);
+        u.keyAt(start + 0.5, typedKey('1'));
+        const auto redraws = u.redrawsBetween(start + 1.0, start + 3.0);
+        u.shotAt(start + 3.5);
+        u.run();
+        EXPECT_GE(*redraws, 2 * testing::REDRAWS_A_SECOND_LEAST);
+        EXPECT_LE(*redraws, 2 * testing::REDRAWS_A_SECOND_MOST);
+    }
+}
+
 // The running line is redrawn a few dozen times a second, but what stays on
 // it after S is the race's time at the key, to the tick, not the last redraw
 // before it.

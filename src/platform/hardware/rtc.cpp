@@ -89,6 +89,20 @@ Nanos RealTimeClock::nextTickAfter(Nanos t) const {
     return m.next;
 }
 
+Nanos RealTimeClock::tickAfter(Nanos t, std::uint64_t n) const {
+    const unsigned rate = periodicRate();
+    if (rate == 0) return NEVER;
+    return tickInstant(floorDiv(clockNanos(t) * rate, NANOS_PER_SECOND) + n, rate);
+}
+
+std::uint64_t RealTimeClock::ticksBetween(Nanos from, Nanos to) const {
+    const unsigned rate = periodicRate();
+    if (rate == 0 || to <= from) return 0;
+    const __int128 first = floorDiv(clockNanos(from) * rate, NANOS_PER_SECOND);
+    const __int128 last = floorDiv(clockNanos(to) * rate, NANOS_PER_SECOND);
+    return static_cast<std::uint64_t>(last - first);
+}
+
 Nanos RealTimeClock::nextSecondAfter(Nanos t) const {
     const __int128 second = floorDiv(clockNanos(t), NANOS_PER_SECOND) + 1;
     return static_cast<Nanos>(second * NANOS_PER_SECOND - offset_);

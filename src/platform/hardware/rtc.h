@@ -40,6 +40,10 @@ public:
     bool periodicEnabled() const { return (regB & 0x40) != 0 && periodicRate() != 0; }
     // Timeline instant of the first periodic tick strictly after t.
     Nanos nextTickAfter(Nanos t) const;
+    // Timeline instant of the n-th periodic tick strictly after t (n >= 1).
+    Nanos tickAfter(Nanos t, std::uint64_t n) const;
+    // How many periodic ticks fall after `from` and at or before `to`.
+    std::uint64_t ticksBetween(Nanos from, Nanos to) const;
     // Timeline instant at which the clock's next second after t begins.
     Nanos nextSecondAfter(Nanos t) const;
 

@@ -39,10 +39,11 @@ public:
     static constexpr Nanos SLEEP_LIMIT = 1'000'000'000;
     // While the foreground waits for flags the handlers change, it runs the
     // ticks owed this often to look at them (fast ticks), unless its own
-    // wait ends within WATCH_NEAR (a run's next redraw): then only input
-    // wakes it before that. A run wakes the process for its redraws and keys.
+    // wait ends within WATCH_NEAR (a run's next redraw, 1/16 s away, or a
+    // count-down's zero): then only input wakes it before that. A run wakes
+    // the process for its redraws and keys.
     static constexpr Nanos WATCH_BATCH = 25'000'000;
-    static constexpr Nanos WATCH_NEAR = 50'000'000;
+    static constexpr Nanos WATCH_NEAR = 100'000'000;
 
     explicit HostBackend(const HostSettings& settings);
     ~HostBackend() override;

@@ -13,9 +13,10 @@
 #    exit of --version (tty-clock: its first frame and -v), on a
 #    pseudo-terminal;
 #  - key to frame of a help page turn (PgDn and PgUp in turn);
-#  - during the runs, the floor: tpx_wake_floor, a loop that wakes 30 times
-#    a second and writes one digit each time, the least any program pays
-#    for a count shown 30 times a second on this machine.
+#  - during the runs, the floor: tpx_wake_floor, a loop that wakes 16 times
+#    a second (the pace of a running display) and writes one digit each
+#    time, the least any program pays for a count shown 16 times a second
+#    on this machine.
 # TPX_BENCH_ENV adds environment variables for tpx16 (for example
 # TPX_BENCH_ENV="TPX_OVERLAY=127.0.0.1:8099"), so that what they start is
 # measured too.
@@ -124,7 +125,7 @@ if [ -z "$clock" ]; then
     exit 1
 fi
 tm -f /dev/null new-session -d -s c -x 80 -y 25 "TERM=tmux-256color $clock -s"
-tm new-session -d -s f -x 80 -y 25 "$floor 30"
+tm new-session -d -s f -x 80 -y 25 "$floor 16"
 sleep 0.5
 cpid=$(tm display-message -p -t c '#{pane_pid}')
 fpid=$(tm display-message -p -t f '#{pane_pid}')
@@ -252,7 +253,7 @@ line up_low "Low up-timer run"
 line down_medium "Medium down-timer run"
 line lap "Medium lap run"
 line split "split run"
-line floor "floor: 30 frames a second"
+line floor "floor: 16 frames a second"
 one first "exec to first whole frame"
 one version "exec to exit of --version"
 printf "%-30s %-27s %-27s %s\n" "help page turn, key to frame" "$(fig pageturn tpx 3) ms (worst $(fig pageworst tpx 3))" "-" "-"

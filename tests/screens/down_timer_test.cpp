@@ -381,8 +381,7 @@ TEST(DownTimerRun, TheDisplayFollowsSixteenTimesASecondAndTheZeroComesAtItsTick)
         r.key(KEY_1);
         const auto redraws = r.redrawsBetween(started + 1.0, started + 3.0);
         r.wait(3.0).key(KEY_ESC).run();
-        EXPECT_GE(*redraws, 2 * testing::REDRAWS_A_SECOND_LEAST);
-        EXPECT_LE(*redraws, 2 * testing::REDRAWS_A_SECOND_MOST);
+        testing::expectRunningPace(*redraws, 2);
         // 4 s is 128 Low ticks exactly (the 129th borrows) and 16,384
         // Medium ticks and a remainder (the 16,385th borrows).
         const double tick = level == 0 ? 1.0 / 32 : 1.0 / 4096;

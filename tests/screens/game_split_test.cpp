@@ -424,8 +424,7 @@ TEST(SplitTimer, TheRunningTotalFollowsSixteenTimesASecond) {
     const auto redraws = g.redrawsBetween(start + 1.0, start + 3.0);
     g.shotAt(start + 3.5);
     g.run();
-    EXPECT_GE(*redraws, 2 * testing::REDRAWS_A_SECOND_LEAST);
-    EXPECT_LE(*redraws, 2 * testing::REDRAWS_A_SECOND_MOST);
+    testing::expectRunningPace(*redraws, 2);
 }
 
 TEST(SplitTimer, AHaltInEvent2StoresItsCountAndAboveTwoHundredFiftyFiveTheByteKeeps255) {

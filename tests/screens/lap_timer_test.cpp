@@ -101,8 +101,7 @@ TEST(LapTimer, TheRunningDisplayFollowsSixteenTimesASecondAtEitherLevel) {
         const auto redraws = l.redrawsBetween(start + 1.0, start + 3.0);
         l.shotAt(start + 3.5);
         l.run();
-        EXPECT_GE(*redraws, 2 * testing::REDRAWS_A_SECOND_LEAST);
-        EXPECT_LE(*redraws, 2 * testing::REDRAWS_A_SECOND_MOST);
+        testing::expectRunningPace(*redraws, 2);
     }
 }
 

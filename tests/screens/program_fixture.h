@@ -196,6 +196,10 @@ struct ScriptedRun {
 // A running display follows 16 times a second (RUNNING_REDRAW_INTERVAL), at
 // Low as at Medium; a clock line's second may add one.
 inline constexpr int REDRAWS_A_SECOND_LEAST = 15, REDRAWS_A_SECOND_MOST = 18;
+inline void expectRunningPace(int redraws, int seconds) {
+    EXPECT_GE(redraws, REDRAWS_A_SECOND_LEAST * seconds);
+    EXPECT_LE(redraws, REDRAWS_A_SECOND_MOST * seconds);
+}
 
 // n bytes of v, least significant first, and back.
 inline std::string littleEndian(std::uint64_t v, int n) {

@@ -370,8 +370,7 @@ TEST(UpTimer, TheRunningLineFollowsSixteenTimesASecondAtEitherLevel) {
         const auto redraws = u.redrawsBetween(start + 1.0, start + 3.0);
         u.shotAt(start + 3.5);
         u.run();
-        EXPECT_GE(*redraws, 2 * testing::REDRAWS_A_SECOND_LEAST);
-        EXPECT_LE(*redraws, 2 * testing::REDRAWS_A_SECOND_MOST);
+        testing::expectRunningPace(*redraws, 2);
     }
 }
 

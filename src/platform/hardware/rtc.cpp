@@ -60,6 +60,10 @@ void RealTimeClock::setDate(Nanos t, int y, int mo, int d) {
     setClockNanos(t, static_cast<__int128>(daysFromCivil(y, mo, d)) * NS_PER_DAY + within);
 }
 
+__int128 RealTimeClock::tickIndexAt(Nanos t, unsigned rate) const {
+    return floorDiv(clockNanos(t) * rate, NANOS_PER_SECOND);
+}
+
 Nanos RealTimeClock::tickInstant(__int128 k, unsigned rate) const {
     // The rates are powers of two: the ceiling is a shift (an arithmetic
     // shift floors negative values too).
@@ -83,7 +87,7 @@ Nanos RealTimeClock::nextTickAfter(Nanos t) const {
     // The last tick at or before t, and the one after it.
     m.rate = rate;
     m.offset = offset_;
-    m.k = floorDiv(clockNanos(t) * rate, NANOS_PER_SECOND);
+    m.k = tickIndexAt(t, rate);
     m.at = tickInstant(m.k, rate);
     m.next = tickInstant(m.k + 1, rate);
     return m.next;
@@ -92,15 +96,13 @@ Nanos RealTimeClock::nextTickAfter(Nanos t) const {
 Nanos RealTimeClock::tickAfter(Nanos t, std::uint64_t n) const {
     const unsigned rate = periodicRate();
     if (rate == 0) return NEVER;
-    return tickInstant(floorDiv(clockNanos(t) * rate, NANOS_PER_SECOND) + n, rate);
+    return tickInstant(tickIndexAt(t, rate) + n, rate);
 }
 
 std::uint64_t RealTimeClock::ticksBetween(Nanos from, Nanos to) const {
     const unsigned rate = periodicRate();
     if (rate == 0 || to <= from) return 0;
-    const __int128 first = floorDiv(clockNanos(from) * rate, NANOS_PER_SECOND);
-    const __int128 last = floorDiv(clockNanos(to) * rate, NANOS_PER_SECOND);
-    return static_cast<std::uint64_t>(last - first);
+    return static_cast<std::uint64_t>(tickIndexAt(to, rate) - tickIndexAt(from, rate));
 }
 
 Nanos RealTimeClock::nextSecondAfter(Nanos t) const {

@@ -51,7 +51,9 @@ public:
     void writeRegister(Nanos t, std::uint8_t reg, std::uint8_t v);
 
 private:
-    // Timeline instant of periodic tick k (clock time ceil(k * 1e9 / rate)).
+    // The number of the last periodic tick at or before t (tick k stands at
+    // clock time ceil(k * 1e9 / rate)), and the timeline instant of tick k.
+    __int128 tickIndexAt(Nanos t, unsigned rate) const;
     Nanos tickInstant(__int128 k, unsigned rate) const;
 
     __int128 offset_ = 0;

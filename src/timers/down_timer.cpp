@@ -238,13 +238,6 @@ ZeroApproach zeroApproach(Program& p) {
     return z;
 }
 
-// A paced wait: only a command or a zero ends it before `until`, and the
-// last tick before a zero, and the zero, end it at their ticks.
-void waitForRedraw(Program& p, const WatchedWords& commandOrZero, Nanos until) {
-    const Nanos now = p.m.now();
-    const Nanos end = std::min(until, zeroApproach(p).at);
-    if (end > now) p.m.idleUntilChanged(commandOrZero, end - now);
-}
 
 // Timer 0 or 1 for the window title and the live file: its time remaining.
 void reportTimer(Program& p, int timer, ChronoCount remaining, bool running) {
@@ -341,9 +334,14 @@ RunEnd normalRun(Program& p) {
             continue;
         }
         const Nanos now = p.m.now();
-        if (!zero && now - lastRedraw < RUNNING_REDRAW_INTERVAL && !zeroApproach(p).now) {
-            waitForRedraw(p, commandOrZero, lastRedraw + RUNNING_REDRAW_INTERVAL);
-            continue;
+        if (!zero && now - lastRedraw < RUNNING_REDRAW_INTERVAL) {
+            // The last tick before a zero, and the zero, end the wait at
+            // their ticks.
+            const ZeroApproach approach = zeroApproach(p);
+            if (!approach.now) {
+                waitForRedrawDue(p, commandOrZero, lastRedraw, approach.at);
+                continue;
+            }
         }
         lastRedraw = now;
         t.redrawPending.store(0, std::memory_order_relaxed);
@@ -369,7 +367,7 @@ RunEnd normalRun(Program& p) {
         for (int i = 0; i < chimes; ++i) chimeDuringRun(p);
         if (!t.timer1Started && !t.timer2Started) break;
         // Until the next redraw is due only a command or a zero matters.
-        waitForRedraw(p, commandOrZero, lastRedraw + RUNNING_REDRAW_INTERVAL);
+        waitForRedrawDue(p, commandOrZero, lastRedraw, zeroApproach(p).at);
     }
     restoreKeyboard(p);
     stopTickInterrupt(p);

@@ -211,7 +211,7 @@ bool timeLaps(Program& p) {
         // (RUNNING_REDRAW_INTERVAL); a key wakes us sooner.
         const Nanos now = p.m.now();
         if (now - lastRedraw < RUNNING_REDRAW_INTERVAL) {
-            p.m.idleUntilChanged(WatchedWords::of({&t.commandsDelivered}), lastRedraw + RUNNING_REDRAW_INTERVAL - now);
+            waitForRedrawDue(p, WatchedWords::of({&t.commandsDelivered}), lastRedraw);
             continue;
         }
         p.m.disableInterrupts();

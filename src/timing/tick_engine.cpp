@@ -505,10 +505,17 @@ RunCommand takeRunCommand(Program& p) {
 
 WatchedWords runEvents(const TimingState& t) { return WatchedWords::of({&t.commandsDelivered, &t.redrawPending}); }
 
+void waitForRedrawDue(Program& p, const WatchedWords& words, Nanos lastRedraw, Nanos end) {
+    const Nanos now = p.m.now();
+    const Nanos due = lastRedraw + RUNNING_REDRAW_INTERVAL;
+    if (end > due) end = due;
+    if (end > now) p.m.idleUntilChanged(words, end - now);
+}
+
 void waitAfterRedraw(Program& p, const WatchedWords& events) {
     WatchedWords commands = events;
     commands.count = 1;  // commandsDelivered alone
-    p.m.idleUntilChanged(commands, RUNNING_REDRAW_INTERVAL);
+    waitForRedrawDue(p, commands, p.m.now());
 }
 
 void installIntercept(Program& p) {

@@ -136,6 +136,9 @@ WatchedWords runEvents(const TimingState& t);
 // the times shown at a key, a lap or a zero come from their own tick or
 // snapshot, not from this pace.
 inline constexpr Nanos RUNNING_REDRAW_INTERVAL = 62'500'000;
+// Until the redraw after the one at `lastRedraw` is due, or `end` if that
+// comes first: only a change of `words` ends the wait sooner.
+void waitForRedrawDue(Program& p, const WatchedWords& words, Nanos lastRedraw, Nanos end = NEVER);
 // After a redraw: only a command (of those counted in `events`) ends the wait
 // before the next redraw is due.
 void waitAfterRedraw(Program& p, const WatchedWords& events);

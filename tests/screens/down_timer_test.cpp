@@ -387,7 +387,7 @@ TEST(DownTimerRun, TheDisplayFollowsSixteenTimesASecondAndTheZeroComesAtItsTick)
         const double tick = level == 0 ? 1.0 / 32 : 1.0 / 4096;
         ASSERT_EQ(r.sim.backend.alarms.size(), 1u);
         const double at = r.sim.backend.alarms[0].t / 1e9 - started;
-        EXPECT_GT(at, 4.0 + tick * 0);
+        EXPECT_GT(at, 4.0);
         EXPECT_LT(at, 4.0 + tick + 0.001);
     }
 }
